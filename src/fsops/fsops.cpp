@@ -1,0 +1,1 @@
+// File service: filled by the file-service work.

@@ -1,0 +1,1 @@
+// Host: filled by the host work.

@@ -1,0 +1,1 @@
+// Platform layer: filled by the file-service work.

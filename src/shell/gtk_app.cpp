@@ -1,0 +1,1 @@
+// GTK shell: filled by the shell work.

@@ -1,0 +1,26 @@
+// Readers of named arguments, with the shell's argument errors:
+// "invalid args `key` for command `name`: " + reason.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vp/shell/ipc.hpp"
+
+namespace vp::shell {
+
+// A required text argument.
+[[nodiscard]] std::expected<std::string, std::string> arg_string(const InvokeRequest& request,
+                                                                 std::string_view key);
+// An optional text argument: absent or null give nothing.
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> arg_optional_string(
+    const InvokeRequest& request, std::string_view key);
+// Any JSON value; missing is an error.
+[[nodiscard]] std::expected<Json, std::string> arg_value(const InvokeRequest& request, std::string_view key);
+
+[[nodiscard]] std::string invalid_args_text(std::string_view command, std::string_view key,
+                                            std::string_view reason);
+
+}  // namespace vp::shell

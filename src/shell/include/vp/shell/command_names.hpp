@@ -1,0 +1,28 @@
+// Every command the shell's facilities know, spelled "facility|command". A call whose name holds no "|"
+// is one of the program's own and goes to the command handler instead.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace vp::shell::names {
+
+inline constexpr char kSeparator = '|';
+
+struct Facility {
+  std::string_view name;
+  std::span<const std::string_view> commands;
+};
+
+// Facilities and their commands. The window facility also knows commands that change the window
+// (size, title, ...): they exist so that a refusal names them, and no permission set grants them.
+[[nodiscard]] std::span<const Facility> facilities();
+
+// True when the facility knows the command (full name "facility|command").
+[[nodiscard]] bool is_known(std::string_view full_name);
+
+[[nodiscard]] inline bool is_shell_command(std::string_view name) {
+  return name.find(kSeparator) != std::string_view::npos;
+}
+
+}  // namespace vp::shell::names

@@ -1,0 +1,96 @@
+// Everything the shell is built from: the program's fixed configuration, icon, assets and permissions.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vp/shell/acl.hpp"
+#include "vp/shell/ipc.hpp"
+
+namespace vp::shell {
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// Settings of one window, in the order the shell declares them.
+struct WindowSettings {
+  std::string label = "main";
+  bool create = true;
+  std::string url = "index.html";
+  bool drag_drop_enabled = true;
+  bool center = false;
+  double width = 800, height = 600;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  bool resizable = true, maximizable = true, minimizable = true, closable = true;
+  std::string title = "";
+  bool fullscreen = false;
+  bool focus = true, focusable = true;
+  bool transparent = false, maximized = false;
+  bool visible = true;
+  bool decorations = true;
+  bool always_on_bottom = false, always_on_top = false;
+  bool shadow = true;
+  bool incognito = false;
+  std::optional<Rgba> background_color;
+  bool general_autofill_enabled = true;
+};
+
+struct Config {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::vector<WindowSettings> windows;
+  std::string content_security_policy;
+  std::vector<std::string> icons;
+  std::map<std::string, Json> plugins;  // facility name -> its settings ("updater" -> UpdateSettings)
+  std::string dev_url;
+  std::string frontend_dist;
+};
+
+struct SemVer {
+  std::uint64_t major = 0, minor = 0, patch = 0;
+  std::string pre, build;
+};
+
+struct PackageInfo {
+  std::string name;
+  SemVer version;
+  std::string description;
+  std::string authors;
+  std::string crate_name;  // the package name
+};
+
+struct Icon {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;  // rows top-down, 4 bytes a pixel
+};
+
+// A response of the built-in asset origin.
+struct AssetResponse {
+  int status = 200;
+  std::string content_type;
+  Bytes body;
+  std::optional<std::string> content_security_policy;
+};
+
+// Serves the built-in page: request path in, response out. Any thread may call it.
+class AssetServer {
+ public:
+  virtual ~AssetServer() = default;
+  [[nodiscard]] virtual AssetResponse serve(std::string_view request_path) const = 0;
+};
+
+struct Context {
+  Config config;
+  std::optional<Icon> default_window_icon;
+  PackageInfo package;
+  const AssetServer* assets = nullptr;  // static for the life of the process
+  PermissionTable permissions;
+};
+
+}  // namespace vp::shell

@@ -1,0 +1,78 @@
+// One call of the page over the command channel, and its answer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vp::shell {
+
+using Bytes = std::vector<std::uint8_t>;
+using Json = nlohmann::ordered_json;
+
+// Request headers; names compare without regard to ASCII letter case.
+class Headers {
+ public:
+  void add(std::string name, std::string value);
+  // The first header of that name, or nullptr.
+  [[nodiscard]] const std::string* find(std::string_view name) const;
+  [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+// Named arguments (a JSON object) or a raw-byte body.
+using Payload = std::variant<Json, Bytes>;
+
+struct ErrorText {
+  std::string text;
+};
+
+// What a call answers: a JSON value, raw bytes, or an error text (sent to the page as a JSON string).
+using Reply = std::variant<Json, Bytes, ErrorText>;
+
+inline Reply reply_error(std::string text) { return ErrorText{std::move(text)}; }
+
+// Answers one call exactly once, from any thread; later answers are ignored.
+class Responder {
+ public:
+  using Send = std::function<void(Reply)>;
+  Responder() = default;
+  explicit Responder(Send send);
+  Responder(Responder&&) noexcept = default;
+  Responder& operator=(Responder&&) noexcept = default;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder();  // an unanswered call is answered with an error rather than left hanging
+
+  void respond(Reply reply);
+  [[nodiscard]] bool answered() const { return !send_; }
+
+ private:
+  Send send_;
+};
+
+// The web view that made the call.
+struct Caller {
+  std::string label;          // the web view's label ("main")
+  bool fills_window = false;  // the web view is the whole content of a window
+  bool local_origin = false;  // the page came from the built-in assets
+};
+
+struct InvokeRequest {
+  std::string name;
+  Payload payload;
+  Headers headers;
+  Caller caller;
+  Responder responder;
+};
+
+}  // namespace vp::shell

@@ -1,0 +1,1 @@
+// Updates: filled by the update work.
