@@ -1,0 +1,104 @@
+#include "vp/main/dispatch.hpp"
+
+#include <array>
+#include <string>
+
+#include "vp/main/command_bodies.hpp"
+
+namespace vp::main {
+
+std::atomic<bool> startup_ready_flag{false};
+
+namespace {
+
+using enum RunMode;
+
+constexpr std::array<CommandSpec, 27> kCommands{{
+    {"app_info", task, nullptr},
+    {"load_app_config", task, nullptr},
+    {"save_app_config", task, nullptr},
+    {"inspect_workspace", task, nullptr},
+    {"read_text", task, nullptr},
+    {"file_stamp", task, nullptr},
+    {"write_text_guarded", task, nullptr},
+    {"read_bytes", task, nullptr},
+    {"write_bytes", task, nullptr},
+    {"path_exists", task, nullptr},
+    {"ensure_dir", task, nullptr},
+    {"list_dir", task, nullptr},
+    {"rename_file", task, nullptr},
+    {"remove_file", task, nullptr},
+    {"remove_empty_dir", task, nullptr},
+    {"copy_workspace", task, nullptr},
+    {"read_external", task, nullptr},
+    {"write_external", task, nullptr},
+    {"open_folder", task, nullptr},
+    {"reveal_file", task, nullptr},
+    {"write_recovery", task, nullptr},
+    {"read_recovery", task, nullptr},
+    {"delete_recovery", task, nullptr},
+    {"list_recovery", task, nullptr},
+    {"notify_update", task, nullptr},
+    {"install_from_file", inline_on_caller, nullptr},
+    {"startup_ready", inline_on_caller, &bodies::startup_ready},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+bool dispatch_command(const shell::AppHandle& app, shell::InvokeRequest& request) {
+  // Exact, case-sensitive names only.
+  for (const auto& spec : kCommands) {
+    if (spec.name != request.name) continue;
+    if (spec.body == nullptr) return false;
+    if (spec.mode == inline_on_caller) {
+      spec.body(app, request);
+    } else {
+      // The task owns the whole request; nothing of it is kept here.
+      app->spawn_task([app, body = spec.body, req = std::make_shared<shell::InvokeRequest>(std::move(request))] {
+        body(app, *req);
+      });
+    }
+    return true;
+  }
+  return false;
+}
+
+std::shared_ptr<shell::Webview> main_window(const shell::AppHandle& app) {
+  auto view = app->webview("main");
+  if (!view || !view->fills_window()) return nullptr;
+  return view;
+}
+
+namespace bodies {
+
+void startup_ready(const AppHandle& app, InvokeRequest& request) {
+  if (!request.caller.fills_window) {
+    request.responder.respond(shell::reply_error("current webview is not a WebviewWindow"));
+    return;
+  }
+  if (request.caller.label != "main") {
+    request.responder.respond(shell::reply_error("Unexpected startup window"));
+    return;
+  }
+  if (startup_ready_flag.load()) {
+    request.responder.respond(shell::Json(nullptr));
+    return;
+  }
+  auto view = app->webview(request.caller.label);
+  if (!view) {
+    request.responder.respond(shell::reply_error("current webview is not a WebviewWindow"));
+    return;
+  }
+  // Dispatched on the main thread, so the window is shown at once; nothing else is asked of it.
+  if (auto shown = view->show(); !shown) {
+    request.responder.respond(shell::reply_error(shown.error()));
+    return;
+  }
+  startup_ready_flag.store(true);
+  request.responder.respond(shell::Json(nullptr));
+}
+
+}  // namespace bodies
+}  // namespace vp::main

@@ -1,1 +1,0 @@
-// Host: filled by the host work.
