@@ -1,1 +1,0 @@
-// File service: filled by the file-service work.

@@ -1,0 +1,279 @@
+#include "vp/os/fs.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace vp::os {
+namespace {
+
+// A NUL byte would cut the path short at the system call; refuse it instead.
+bool has_nul(const Path& path) { return path.native().find('\0') != std::string::npos; }
+
+Error nul_error() { return error_fixed("file name contained an unexpected NUL byte"); }
+
+std::unexpected<Error> fail_errno() { return std::unexpected(error_from_errno(errno)); }
+
+FileType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::regular;
+  if (S_ISDIR(mode)) return FileType::directory;
+  if (S_ISLNK(mode)) return FileType::symlink;
+  return FileType::other;
+}
+
+Metadata from_stat(const struct stat& st) {
+  Metadata m;
+  m.type = type_of(st.st_mode);
+  m.size = static_cast<std::uint64_t>(st.st_size);
+  m.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return m;
+}
+
+Result<File> open_for_write(const Path& path, int flags) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail_errno();
+  return File(fd);
+}
+
+}  // namespace
+
+Result<Metadata> metadata(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return fail_errno();
+  return from_stat(st);
+}
+
+Result<Metadata> symlink_metadata(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return fail_errno();
+  return from_stat(st);
+}
+
+bool is_directory(const Path& path) {
+  auto m = metadata(path);
+  return m && m->type == FileType::directory;
+}
+
+bool is_regular_file(const Path& path) {
+  auto m = metadata(path);
+  return m && m->type == FileType::regular;
+}
+
+Result<Bytes> read_file(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail_errno();
+  struct stat st;
+  Bytes out;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  std::size_t filled = 0;
+  for (;;) {
+    if (out.size() - filled < 65536) out.resize(filled + std::max<std::size_t>(65536, out.capacity() - filled));
+    ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      return std::unexpected(error_from_errno(saved));
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(filled);
+  return out;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status File::write_all(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno();
+    }
+    if (n == 0) return std::unexpected(error_fixed("failed to write whole buffer"));
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Status File::flush() {
+  if (::fsync(fd_) != 0) return fail_errno();
+  return {};
+}
+
+Status File::close() {
+  int fd = std::exchange(fd_, -1);
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return fail_errno();
+  return {};
+}
+
+Result<File> create_new(const Path& path) { return open_for_write(path, O_EXCL); }
+Result<File> create_truncate(const Path& path) { return open_for_write(path, O_TRUNC); }
+
+Status rename_replace(const Path& from, const Path& to) {
+  if (has_nul(from) || has_nul(to)) return std::unexpected(nul_error());
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail_errno();
+  return {};
+}
+
+Status rename_noreplace(const Path& from, const Path& to) {
+  if (has_nul(from) || has_nul(to)) return std::unexpected(nul_error());
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return fail_errno();
+  // The file system does not know the flag: test, then rename.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return std::unexpected(error_from_errno(EEXIST));
+  return rename_replace(from, to);
+}
+
+Status remove_file(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  if (::unlink(path.c_str()) != 0) return fail_errno();
+  return {};
+}
+
+Status remove_empty_dir(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  if (::rmdir(path.c_str()) != 0) return fail_errno();
+  return {};
+}
+
+Status create_dir(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  if (::mkdir(path.c_str(), 0777) != 0) return fail_errno();
+  return {};
+}
+
+Status create_dir_all(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  if (path.empty()) return std::unexpected(error_from_errno(ENOENT));
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  int err = errno;
+  if (err == EEXIST) {
+    if (os::is_directory(path)) return {};
+    return std::unexpected(error_from_errno(EEXIST));
+  }
+  if (err != ENOENT) return std::unexpected(error_from_errno(err));
+  Path parent = path.parent_path();
+  if (parent.empty() || parent == path) return std::unexpected(error_from_errno(err));
+  if (auto made = create_dir_all(parent); !made) return made;
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  err = errno;
+  // Another process may have made it meanwhile.
+  if (err == EEXIST && os::is_directory(path)) return {};
+  return std::unexpected(error_from_errno(err));
+}
+
+Status sync_dir(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail_errno();
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL) return std::unexpected(error_from_errno(err));
+  return {};
+}
+
+Result<Path> canonical(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return fail_errno();
+  Path out(resolved);
+  ::free(resolved);
+  return out;
+}
+
+DirReader::DirReader(DirReader&& other) noexcept : dir_(std::exchange(other.dir_, nullptr)) {}
+
+DirReader& DirReader::operator=(DirReader&& other) noexcept {
+  if (this != &other) {
+    if (dir_) ::closedir(static_cast<DIR*>(dir_));
+    dir_ = std::exchange(other.dir_, nullptr);
+  }
+  return *this;
+}
+
+DirReader::~DirReader() {
+  if (dir_) ::closedir(static_cast<DIR*>(dir_));
+}
+
+std::optional<Result<DirEntry>> DirReader::next() {
+  if (!dir_) return std::nullopt;
+  auto* dir = static_cast<DIR*>(dir_);
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      int err = errno;
+      // A failed read ends the listing after reporting once, so that it never loops.
+      ::closedir(dir);
+      dir_ = nullptr;
+      if (err != 0) return Result<DirEntry>(std::unexpected(error_from_errno(err)));
+      return std::nullopt;
+    }
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry out;
+    switch (entry->d_type) {
+      case DT_REG: out.type = FileType::regular; break;
+      case DT_DIR: out.type = FileType::directory; break;
+      case DT_LNK: out.type = FileType::symlink; break;
+      case DT_UNKNOWN: {
+        auto m = entry_metadata(name);
+        out.type = m ? m->type : FileType::other;
+        break;
+      }
+      default: out.type = FileType::other; break;
+    }
+    out.name = std::move(name);
+    return Result<DirEntry>(std::move(out));
+  }
+}
+
+Result<Metadata> DirReader::entry_metadata(const std::string& name) const {
+  if (!dir_) return std::unexpected(error_from_errno(EBADF));
+  struct stat st;
+  if (::fstatat(::dirfd(static_cast<DIR*>(dir_)), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail_errno();
+  return from_stat(st);
+}
+
+Result<DirReader> open_dir(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return fail_errno();
+  DirReader reader;
+  reader.dir_ = dir;
+  return reader;
+}
+
+}  // namespace vp::os

@@ -1,0 +1,107 @@
+// Whole-file reads and writes, metadata, folders and renames. Paths are the system's own bytes; a path
+// holding a NUL byte fails before reaching the system.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vp/os/error.hpp"
+
+namespace vp::os {
+
+using Bytes = std::vector<std::uint8_t>;
+using Path = std::filesystem::path;
+
+enum class FileType { regular, directory, symlink, other };
+
+struct Metadata {
+  FileType type = FileType::other;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;  // last write, nanoseconds since 1970-01-01 UTC (negative before)
+};
+
+// Follows symbolic links.
+[[nodiscard]] Result<Metadata> metadata(const Path& path);
+// Does not follow a final symbolic link.
+[[nodiscard]] Result<Metadata> symlink_metadata(const Path& path);
+[[nodiscard]] bool is_directory(const Path& path);     // links followed; false on any failure
+[[nodiscard]] bool is_regular_file(const Path& path);  // links followed; false on any failure
+
+[[nodiscard]] Result<Bytes> read_file(const Path& path);
+
+// An open file for writing, closed by its destructor.
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Writes every byte, repeating short writes.
+  [[nodiscard]] Status write_all(std::span<const std::uint8_t> bytes);
+  // Flushes data and metadata to the disk.
+  [[nodiscard]] Status flush();
+  [[nodiscard]] Status close();
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates a new file; fails with already_exists when anything is at the path.
+[[nodiscard]] Result<File> create_new(const Path& path);
+// Creates or truncates.
+[[nodiscard]] Result<File> create_truncate(const Path& path);
+
+// Renames, replacing an existing target.
+[[nodiscard]] Status rename_replace(const Path& from, const Path& to);
+// Renames without replacing: already_exists when the target exists (atomic where the file system allows).
+[[nodiscard]] Status rename_noreplace(const Path& from, const Path& to);
+
+[[nodiscard]] Status remove_file(const Path& path);       // unlink; a folder fails
+[[nodiscard]] Status remove_empty_dir(const Path& path);  // rmdir
+[[nodiscard]] Status create_dir(const Path& path);        // one level; already_exists when present
+// Creates the folder and every missing parent; an existing folder is success, a file in the way fails
+// with already_exists.
+[[nodiscard]] Status create_dir_all(const Path& path);
+// fsync of a folder, so that a rename inside it survives a power cut.
+[[nodiscard]] Status sync_dir(const Path& path);
+
+[[nodiscard]] Result<Path> canonical(const Path& path);
+
+// A folder listing read entry by entry. Entries "." and ".." never appear.
+struct DirEntry {
+  std::string name;            // the raw bytes of the name
+  FileType type = FileType::other;  // from the listing; a link is FileType::symlink
+};
+
+class DirReader {
+ public:
+  DirReader() = default;
+  DirReader(DirReader&& other) noexcept;
+  DirReader& operator=(DirReader&& other) noexcept;
+  DirReader(const DirReader&) = delete;
+  DirReader& operator=(const DirReader&) = delete;
+  ~DirReader();
+
+  // The next entry; nothing at the end. A failed entry read yields an error and reading may go on.
+  [[nodiscard]] std::optional<Result<DirEntry>> next();
+  // Size of an entry without following links (one fstatat on the open folder).
+  [[nodiscard]] Result<Metadata> entry_metadata(const std::string& name) const;
+
+ private:
+  friend Result<DirReader> open_dir(const Path& path);
+  void* dir_ = nullptr;  // DIR*
+};
+
+[[nodiscard]] Result<DirReader> open_dir(const Path& path);
+
+}  // namespace vp::os

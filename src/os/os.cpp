@@ -1,1 +1,0 @@
-// Platform layer: filled by the file-service work.
