@@ -12,10 +12,13 @@ inline constexpr char kSeparator = '|';
 struct Facility {
   std::string_view name;
   std::span<const std::string_view> commands;
+  // The facility's default permission set ("<facility>:default"): a subset of commands.
+  std::span<const std::string_view> default_set;
 };
 
 // Facilities and their commands. The window facility also knows commands that change the window
 // (size, title, ...): they exist so that a refusal names them, and no permission set grants them.
+// The process facility's default set holds exit, which the program does not grant.
 [[nodiscard]] std::span<const Facility> facilities();
 
 // True when the facility knows the command (full name "facility|command").

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vp/shell/acl.hpp"
+#include "vp/shell/asset_server.hpp"
 #include "vp/shell/ipc.hpp"
 
 namespace vp::shell {
@@ -68,21 +69,6 @@ struct PackageInfo {
 struct Icon {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgba;  // rows top-down, 4 bytes a pixel
-};
-
-// A response of the built-in asset origin.
-struct AssetResponse {
-  int status = 200;
-  std::string content_type;
-  Bytes body;
-  std::optional<std::string> content_security_policy;
-};
-
-// Serves the built-in page: request path in, response out. Any thread may call it.
-class AssetServer {
- public:
-  virtual ~AssetServer() = default;
-  [[nodiscard]] virtual AssetResponse serve(std::string_view request_path) const = 0;
 };
 
 struct Context {
