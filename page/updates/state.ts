@@ -1,0 +1,105 @@
+import { useSyncExternalStore } from "react";
+import { isNewerVersion } from "./version";
+import { APP_VERSION } from "../model/constants";
+
+export const UPDATE_STATE_KEY = "vp.updates";
+
+export interface RememberedUpdate {
+  version: string;
+  notes: string;
+}
+
+export interface UpdateState {
+  /** Local date of the last automatic check that succeeded. */
+  checkedOn: string | null;
+  /** ISO time of the last check that succeeded, automatic or manual. */
+  checkedAt: string | null;
+  available: RememberedUpdate | null;
+  /** The last version whose announcement was attempted. */
+  notified: string | null;
+  /** The program version at the last start inside the host. */
+  lastSeenVersion: string | null;
+}
+
+const FIELDS = ["checkedOn", "checkedAt", "available", "notified", "lastSeenVersion"] as const;
+
+type StoredRecord = UpdateState & Record<string, unknown>;
+
+let cached: StoredRecord | null = null;
+const subscribers = new Set<() => void>();
+
+function defaults(): StoredRecord {
+  return { checkedOn: null, checkedAt: null, available: null, notified: null, lastSeenVersion: null };
+}
+
+function storage(): Storage | null {
+  try {
+    return typeof window !== "undefined" && window.localStorage ? window.localStorage : null;
+  } catch {
+    return null;
+  }
+}
+
+function load(): StoredRecord {
+  let text: string | null;
+  try {
+    text = storage()?.getItem(UPDATE_STATE_KEY) ?? null;
+  } catch {
+    return defaults();
+  }
+  if (text === null) return defaults();
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return defaults();
+  }
+  if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) return defaults();
+  return { ...defaults(), ...(parsed as Record<string, unknown>) } as StoredRecord;
+}
+
+/** The record as stored: the five known fields first, then any other keys found in storage. */
+function serialize(record: StoredRecord): string {
+  const known = new Set<string>(FIELDS);
+  const entries: [string, unknown][] = FIELDS.map((key) => [key, record[key]]);
+  for (const key of Object.keys(record)) {
+    if (!known.has(key)) entries.push([key, record[key]]);
+  }
+  return "{" + entries.map(([key, value]) => JSON.stringify(key) + ":" + JSON.stringify(value)).join(",") + "}";
+}
+
+export function readUpdateState(): UpdateState {
+  if (cached === null) cached = load();
+  return cached;
+}
+
+export function writeUpdateState(patch: Partial<UpdateState>): void {
+  const next: StoredRecord = { ...(readUpdateState() as StoredRecord), ...patch };
+  if (patch.available) next.available = { version: patch.available.version, notes: patch.available.notes };
+  cached = next;
+  try {
+    storage()?.setItem(UPDATE_STATE_KEY, serialize(next));
+  } catch {
+    // Storage full or refused: the record lives on in memory.
+  }
+  for (const listener of [...subscribers]) listener();
+}
+
+export function subscribeUpdateState(listener: () => void): () => void {
+  subscribers.add(listener);
+  return () => {
+    subscribers.delete(listener);
+  };
+}
+
+export function useUpdateState(): UpdateState {
+  return useSyncExternalStore(subscribeUpdateState, readUpdateState);
+}
+
+/** The remembered offer when it is newer than the running program, else null. */
+export function newerAvailable(state: UpdateState): RememberedUpdate | null {
+  const offer = state.available;
+  if (!offer || typeof offer.version !== "string" || !isNewerVersion(offer.version, APP_VERSION)) return null;
+  // A hand-edited record must not break the screens that show it.
+  return typeof offer.notes === "string" ? offer : { version: offer.version, notes: "" };
+}
