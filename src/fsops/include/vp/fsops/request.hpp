@@ -1,0 +1,35 @@
+// Inputs of the raw-body commands: the request body and percent-encoded request headers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vp/fsops/errors.hpp"
+#include "vp/os/fs.hpp"
+
+namespace vp::fsops {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// What a raw-body command sees of its request. Both pointers are borrowed from the request.
+struct RawRequest {
+  const os::Bytes* body = nullptr;      // nullptr when the payload was named arguments (JSON)
+  const HeaderList* headers = nullptr;  // nullptr: no headers
+};
+
+// The header's value (name compared without regard to ASCII case), percent-decoded and read as UTF-8
+// with U+FFFD for invalid sequences. IO "missing header <name>", or IO "failed to convert header to a
+// str" when the value holds a byte outside 0x20-0x7E and tab.
+[[nodiscard]] Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_view name);
+
+// "%" and two hexadecimal digits become that byte; any other "%" stays. "+" stays "+".
+[[nodiscard]] std::string percent_decode(std::string_view value);
+
+// The raw body, or IO "expected a binary request body" for a JSON payload.
+[[nodiscard]] Outcome<std::span<const std::uint8_t>> expect_binary_body(const RawRequest& request);
+
+}  // namespace vp::fsops

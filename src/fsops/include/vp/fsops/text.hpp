@@ -1,0 +1,22 @@
+// UTF-8 checks and conversions for texts that reach the page.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vp/os/fs.hpp"
+
+namespace vp::fsops {
+
+[[nodiscard]] bool is_utf8(std::span<const std::uint8_t> bytes);
+[[nodiscard]] bool is_utf8(std::string_view text);
+
+// The bytes read as UTF-8; every invalid sequence (a maximal ill-formed subpart) becomes U+FFFD.
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+
+// A path as text for the page and for messages: its bytes, lossily read as UTF-8.
+[[nodiscard]] std::string path_text(const os::Path& path);
+
+}  // namespace vp::fsops

@@ -1,0 +1,73 @@
+#include "vp/fsops/request.hpp"
+
+#include "vp/fsops/text.hpp"
+
+namespace vp::fsops {
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_header_text(std::string_view value) {
+  for (char ch : value) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b != 0x09 && (b < 0x20 || b > 0x7E)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string percent_decode(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size()) {
+      const int hi = hex_value(value[i + 1]);
+      const int lo = hex_value(value[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
+}
+
+Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_view name) {
+  const std::string* value = nullptr;
+  if (request.headers != nullptr) {
+    for (const auto& [key, text] : *request.headers) {
+      if (same_name(key, name)) {
+        value = &text;
+        break;
+      }
+    }
+  }
+  if (value == nullptr) return std::unexpected(coded_error(Code::IO, "missing header " + std::string(name)));
+  if (!is_header_text(*value)) return std::unexpected(coded_error(Code::IO, "failed to convert header to a str"));
+  return utf8_lossy(percent_decode(*value));
+}
+
+Outcome<std::span<const std::uint8_t>> expect_binary_body(const RawRequest& request) {
+  if (request.body == nullptr) return std::unexpected(coded_error(Code::IO, "expected a binary request body"));
+  return std::span<const std::uint8_t>(*request.body);
+}
+
+}  // namespace vp::fsops
