@@ -1,0 +1,164 @@
+#include "vp/fsops/copy.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "fail.hpp"
+#include "vp/fsops/atomic_write.hpp"
+#include "vp/fsops/inspect.hpp"
+#include "vp/fsops/paths.hpp"
+#include "vp/fsops/stamp.hpp"
+#include "vp/fsops/text.hpp"
+#include "vp/os/file_id.hpp"
+
+namespace vp::fsops {
+namespace {
+
+struct ParentAndName {
+  std::string parent;  // empty for a bare name: resolved against the working folder, and refused there
+  std::string name;
+};
+
+enum class SplitError { no_parent, no_name };
+
+// The parent part and last part of a destination that does not exist yet, from its text alone.
+std::expected<ParentAndName, SplitError> split_destination(std::string_view text) {
+  while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+  if (text.empty() || text == "/") return std::unexpected(SplitError::no_parent);
+  const auto slash = text.rfind('/');
+  ParentAndName out;
+  if (slash == std::string_view::npos) {
+    out.name = text;
+  } else {
+    out.parent = slash == 0 ? "/" : std::string(text.substr(0, slash));
+    out.name = text.substr(slash + 1);
+  }
+  if (out.name == "." || out.name == "..") return std::unexpected(SplitError::no_name);
+  return out;
+}
+
+Outcome<os::Path> canonical_destination(const std::string& dst) {
+  if (os::metadata(os::Path(dst))) {
+    auto path = os::canonical(os::Path(dst));
+    if (!path) return fail_io(path.error(), "resolve path");
+    return *path;
+  }
+  auto split = split_destination(dst);
+  if (!split) {
+    return fail(Code::INVALID_PATH,
+                split.error() == SplitError::no_parent ? "destination has no parent" : "destination has no name");
+  }
+  auto parent = os::canonical(os::Path(split->parent));
+  if (!parent) return fail_io(parent.error(), "resolve destination");
+  return *parent / split->name;
+}
+
+// Whole components: "/a/bc" does not start with "/a/b"; equal paths do start with each other.
+bool starts_with_path(const os::Path& path, const os::Path& prefix) {
+  auto it = path.begin();
+  for (const auto& part : prefix) {
+    if (part.empty()) continue;  // a trailing separator
+    if (it == path.end() || *it != part) return false;
+    ++it;
+  }
+  return true;
+}
+
+// Missing, or a folder that holds nothing but ignorable names.
+Outcome<void> check_destination(const os::Path& dst) {
+  auto meta = os::metadata(dst);
+  if (!meta) return {};
+  if (meta->type != os::FileType::directory) return fail(Code::INVALID_PATH, "destination is not a folder");
+  auto listing = os::open_dir(dst);
+  if (!listing) return fail_io(listing.error(), "list destination");
+  if (has_meaningful_entry(*listing)) {
+    return fail(Code::DEST_NOT_EMPTY, "the destination folder is not empty; choose an empty folder");
+  }
+  return {};
+}
+
+Outcome<void> make_folder(const os::Path& folder) {
+  if (auto made = os::create_dir_all(folder); !made) return fail_io(made.error(), "create folder");
+  return {};
+}
+
+// The folders from the top of the copied tree down to the one being copied now.
+using FolderChain = std::vector<os::FileId>;
+
+Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResult& counters, FolderChain& chain) {
+  auto id = os::file_id(source);
+  if (id && std::ranges::find(chain, *id) != chain.end()) return {};  // a link cycle
+  if (auto made = make_folder(target); !made) return made;
+  auto listing = os::open_dir(source);
+  if (!listing) return fail_io(listing.error(), "list folder");
+  if (id) chain.push_back(*id);
+  Outcome<void> result;
+  while (auto entry = listing->next()) {
+    if (!*entry) continue;
+    const std::string& name = (*entry)->name;
+    const os::Path from = source / name;
+    const os::Path to = target / name;
+    result = os::is_directory(from) ? copy_tree(from, to, counters, chain) : copy_file_verified(from, to, counters);
+    if (!result) break;
+  }
+  if (id) chain.pop_back();
+  return result;
+}
+
+}  // namespace
+
+Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
+  auto bytes = os::read_file(source);
+  if (!bytes) return fail_io(bytes.error(), "read " + path_text(source));
+  if (auto written = write_file_atomic(target, *bytes, Overwrite::forbidden); !written) return written;
+  auto back = os::read_file(target);
+  if (!back) return fail_io(back.error(), "verify " + path_text(target));
+  if (fnv1a64_hex(*back) != fnv1a64_hex(*bytes)) {
+    return fail(Code::VERIFY, "copy of " + path_text(source) + " does not match the original");
+  }
+  counters.files += 1;
+  counters.bytes += bytes->size();
+  return {};
+}
+
+Outcome<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
+  FolderChain chain;
+  return copy_tree(source, target, counters, chain);
+}
+
+Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& dst) {
+  if (auto ok = require_workspace_folder(src); !ok) return std::unexpected(ok.error());
+  auto source = os::canonical(os::Path(src));
+  if (!source) return fail_io(source.error(), "resolve workspace");
+  auto destination = canonical_destination(dst);
+  if (!destination) return std::unexpected(destination.error());
+  if (starts_with_path(*destination, *source) || starts_with_path(*source, *destination)) {
+    return fail(Code::INVALID_PATH, "the destination cannot be inside the current workspace (or contain it)");
+  }
+  const os::Path target(dst);
+  if (auto ok = check_destination(target); !ok) return std::unexpected(ok.error());
+  if (auto made = os::create_dir_all(target); !made) return fail_io(made.error(), "create destination");
+
+  CopyResult counters;
+  if (auto copied = copy_file_verified(*source / DATA_FILE_NAME, target / DATA_FILE_NAME, counters); !copied) {
+    return std::unexpected(copied.error());
+  }
+  for (std::string_view folder : GAME_FOLDERS) {
+    const os::Path from = *source / folder;
+    auto copied = os::is_directory(from) ? copy_tree_verified(from, target / folder, counters)
+                                         : make_folder(target / folder);
+    if (!copied) return std::unexpected(copied.error());
+  }
+  return counters;
+}
+
+nlohmann::ordered_json to_json(const CopyResult& result) {
+  nlohmann::ordered_json json;
+  json["files"] = result.files;
+  json["bytes"] = result.bytes;
+  return json;
+}
+
+}  // namespace vp::fsops

@@ -1,0 +1,34 @@
+// Copying a workspace into a new, empty folder, every file read back and compared with its source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "vp/fsops/errors.hpp"
+#include "vp/os/fs.hpp"
+
+namespace vp::fsops {
+
+// Files written and verified, and the sum of their sizes as read from the source.
+struct CopyResult {
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+  friend bool operator==(const CopyResult&, const CopyResult&) = default;
+};
+
+// Copies the data file and the two game folders of `src` into `dst`, which must be missing or hold only
+// ignorable names and must neither lie inside `src` nor contain it. Not undone on failure.
+[[nodiscard]] Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& dst);
+
+// Copies a folder with everything in it, following folder links. A link back to a folder that is
+// being copied (the folder itself or one above it) is not followed and nothing is made for it.
+[[nodiscard]] Outcome<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
+
+// Writes the source's bytes to a new target (never overwriting), reads it back and compares.
+[[nodiscard]] Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
+
+[[nodiscard]] nlohmann::ordered_json to_json(const CopyResult& result);
+
+}  // namespace vp::fsops

@@ -1,0 +1,95 @@
+#include "vp/fsops/inspect.hpp"
+
+#include "vp/fsops/text.hpp"
+#include "vp/os/process.hpp"
+
+namespace vp::fsops {
+namespace {
+
+bool equals_ascii_folded(std::string_view name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+bool is_child_workspace(const os::Path& folder) {
+  return os::is_directory(folder) && os::is_regular_file(folder / DATA_FILE_NAME);
+}
+
+// Create-new, then delete at once; the name is the same for every probe of this process.
+bool write_probe(const os::Path& root) {
+  os::Path probe = root / (".vp-write-test-" + std::to_string(os::process_id()));
+  auto file = os::create_new(probe);
+  if (!file) return false;
+  (void)file->close();
+  (void)os::remove_file(probe);
+  return true;
+}
+
+}  // namespace
+
+bool is_ignorable_name(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.front() == '.') return true;
+  return equals_ascii_folded(name, "desktop.ini") || equals_ascii_folded(name, "thumbs.db");
+}
+
+bool has_meaningful_entry(os::DirReader& listing) {
+  while (auto entry = listing.next()) {
+    if (!*entry) continue;
+    if (!is_ignorable_name(utf8_lossy((*entry)->name))) return true;
+  }
+  return false;
+}
+
+WorkspaceInspection inspect_workspace(const std::string& root_text) {
+  WorkspaceInspection out;
+  const os::Path root(root_text);
+  auto meta = os::metadata(root);
+  out.exists = meta.has_value();
+  out.isDir = meta && meta->type == os::FileType::directory;
+  if (!out.isDir) return out;
+
+  out.hasJson = os::is_regular_file(root / DATA_FILE_NAME);
+  out.hasGenshinDir = os::is_directory(root / GAME_FOLDERS[0]);
+  out.hasHsrDir = os::is_directory(root / GAME_FOLDERS[1]);
+
+  // The listing comes before the probe, so the probe file never shows in it.
+  if (auto listing = os::open_dir(root)) {
+    std::size_t examined = 0;
+    while (examined < INSPECT_ENTRY_LIMIT) {
+      auto entry = listing->next();
+      if (!entry) break;
+      if (!*entry) continue;  // unreadable entries do not use up the limit
+      ++examined;
+      std::string name = utf8_lossy((*entry)->name);
+      if (is_ignorable_name(name)) continue;
+      ++out.entryCount;
+      if (out.childWorkspaces.size() < CHILD_WORKSPACE_LIMIT && is_child_workspace(root / (*entry)->name)) {
+        out.childWorkspaces.push_back(std::move(name));
+      }
+    }
+  }
+
+  out.writable = out.hasJson || write_probe(root);
+  return out;
+}
+
+nlohmann::ordered_json to_json(const WorkspaceInspection& inspection) {
+  nlohmann::ordered_json json;
+  json["exists"] = inspection.exists;
+  json["isDir"] = inspection.isDir;
+  json["writable"] = inspection.writable;
+  json["hasJson"] = inspection.hasJson;
+  json["hasGenshinDir"] = inspection.hasGenshinDir;
+  json["hasHsrDir"] = inspection.hasHsrDir;
+  json["entryCount"] = inspection.entryCount;
+  json["childWorkspaces"] = inspection.childWorkspaces;
+  return json;
+}
+
+}  // namespace vp::fsops

@@ -1,0 +1,132 @@
+#include "vp/os/file_manager.hpp"
+
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "vp/os/process.hpp"
+
+namespace vp::os {
+namespace {
+
+constexpr const char* kService = "org.freedesktop.FileManager1";
+constexpr const char* kObject = "/org/freedesktop/FileManager1";
+constexpr int kBusTimeoutMs = 5000;
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct VariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using Connection = std::unique_ptr<GDBusConnection, GObjectUnref>;
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+// A file URI needs an absolute path; a relative one is taken against the working folder.
+Path absolute_of(const Path& path) {
+  std::error_code ec;
+  Path out = std::filesystem::absolute(path, ec);
+  return ec ? path : out;
+}
+
+// A connection of our own rather than the process-wide one, so that the bus in use is the one the
+// environment names now.
+Connection open_session_bus() {
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (address == nullptr) {
+    g_clear_error(&error);
+    return nullptr;
+  }
+  auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &error);
+  g_free(address);
+  g_clear_error(&error);
+  return Connection(connection);
+}
+
+Variant bus_call(GDBusConnection* connection, const char* method, GVariant* args, const char* reply_type) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(reply_type),
+                                                G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
+  g_clear_error(&error);
+  return Variant(reply);
+}
+
+// Running now, or startable by the bus on the first call.
+bool file_manager_available(GDBusConnection* connection) {
+  if (auto owned = bus_call(connection, "NameHasOwner", g_variant_new("(s)", kService), "(b)")) {
+    gboolean has_owner = FALSE;
+    g_variant_get(owned.get(), "(b)", &has_owner);
+    if (has_owner) return true;
+  }
+  auto names = bus_call(connection, "ListActivatableNames", nullptr, "(as)");
+  if (!names) return false;
+  GVariantIter* iter = nullptr;
+  g_variant_get(names.get(), "(as)", &iter);
+  bool found = false;
+  const gchar* name = nullptr;
+  while (g_variant_iter_next(iter, "&s", &name)) {
+    if (g_strcmp0(name, kService) == 0) found = true;
+  }
+  g_variant_iter_free(iter);
+  return found;
+}
+
+// Sends the request without asking for a reply; true once it is on its way to the file manager.
+bool file_manager_request(const char* method, const Path& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return false;
+  Connection connection = open_session_bus();
+  bool sent = false;
+  if (connection && file_manager_available(connection.get())) {
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&uris, "s", uri);
+    // Without a callback the call goes out flagged as expecting no reply.
+    g_dbus_connection_call(connection.get(), kService, kObject, kService, method,
+                           g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           nullptr, nullptr);
+    GError* error = nullptr;
+    sent = g_dbus_connection_flush_sync(connection.get(), nullptr, &error);
+    g_clear_error(&error);
+  }
+  if (connection) g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+  g_free(uri);
+  return sent;
+}
+
+Status xdg_open(const Path& path) {
+  auto program = find_program("xdg-open");
+  if (!program) return std::unexpected(error_from_errno(ENOENT));
+  return spawn_detached(*program, {path.native()});
+}
+
+}  // namespace
+
+Status show_folder(const Path& folder) {
+  if (folder.native().find('\0') != std::string::npos) {
+    return std::unexpected(error_fixed("file name contained an unexpected NUL byte"));
+  }
+  Path full = absolute_of(folder);
+  if (file_manager_request("ShowFolders", full)) return {};
+  return xdg_open(folder);
+}
+
+Status show_item(const Path& item) {
+  if (item.native().find('\0') != std::string::npos) {
+    return std::unexpected(error_fixed("file name contained an unexpected NUL byte"));
+  }
+  Path full = absolute_of(item);
+  if (file_manager_request("ShowItems", full)) return {};
+  // A trailing separator leaves an empty last name; the item is then the folder before it.
+  Path named = full.has_filename() ? full : full.parent_path();
+  return xdg_open(named.parent_path());
+}
+
+}  // namespace vp::os
