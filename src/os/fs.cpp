@@ -161,6 +161,12 @@ Status remove_file(const Path& path) {
   return {};
 }
 
+Status delete_file(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  if (::unlink(path.c_str()) == 0) return {};
+  return std::unexpected(error_from_errno(errno == EISDIR ? EACCES : errno));
+}
+
 Status remove_empty_dir(const Path& path) {
   if (has_nul(path)) return std::unexpected(nul_error());
   if (::rmdir(path.c_str()) != 0) return fail_errno();

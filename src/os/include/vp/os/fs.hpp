@@ -67,6 +67,9 @@ class File {
 [[nodiscard]] Status rename_noreplace(const Path& from, const Path& to);
 
 [[nodiscard]] Status remove_file(const Path& path);       // unlink; a folder fails
+// Deletes a file whatever its own permissions; a folder is refused with "permission denied" (EACCES),
+// as deleting a folder through a file deletion is an access violation.
+[[nodiscard]] Status delete_file(const Path& path);
 [[nodiscard]] Status remove_empty_dir(const Path& path);  // rmdir
 [[nodiscard]] Status create_dir(const Path& path);        // one level; already_exists when present
 // Creates the folder and every missing parent; an existing folder is success, a file in the way fails

@@ -1,0 +1,118 @@
+// The atomic write, file stamps and FNV-1a 64.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "support/temp_dir.hpp"
+#include "vp/fsops/atomic_write.hpp"
+#include "vp/fsops/stamp.hpp"
+
+namespace vp::fsops {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Fnv1a64, KnownValues) {
+  EXPECT_EQ(fnv1a64_hex(std::string_view()), "cbf29ce484222325");
+  EXPECT_EQ(fnv1a64_hex(std::string_view("a")), "af63dc4c8601ec8c");
+  EXPECT_EQ(fnv1a64_hex(std::string_view("abc")), "e71fa2190541574b");
+  EXPECT_EQ(fnv1a64_hex(bytes_of("foobar")), "85944171f73967e8");
+}
+
+TEST(TemporaryName, DotNamePidTimeSuffix) {
+  EXPECT_EQ(temporary_name("velloran-planner.json", 4242, 1700000000123456789ull),
+            ".velloran-planner.json.4242-1700000000123456789.vptmp");
+}
+
+class AtomicWrite : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::string target() const { return (dir / "data.json").string(); }
+};
+
+TEST_F(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
+  ASSERT_TRUE(write_file_atomic(target(), bytes_of("one"), Overwrite::forbidden));
+  EXPECT_EQ(test::read_file(target()), "one");
+  ASSERT_TRUE(write_file_atomic(target(), bytes_of("second"), Overwrite::allowed));
+  EXPECT_EQ(test::read_file(target()), "second");
+  ASSERT_TRUE(write_file_atomic(target(), bytes_of(""), Overwrite::allowed));
+  EXPECT_EQ(test::read_file(target()), "");
+  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(AtomicWrite, ForbiddenOverwriteRefusesAnythingAtTheTarget) {
+  test::write_file(target(), "old");
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+  for (const auto* name : {"data.json", "folder", "dangling"}) {
+    const std::string path = (dir / name).string();
+    auto got = write_file_atomic(path, bytes_of("new"), Overwrite::forbidden);
+    ASSERT_FALSE(got) << name;
+    EXPECT_EQ(got.error().text, "EXISTS: " + path + " already exists");
+  }
+  EXPECT_EQ(test::read_file(target()), "old");
+  EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"dangling", "data.json", "folder"}));
+}
+
+TEST_F(AtomicWrite, FolderAtTargetFailsTheRenameAndCleansUp) {
+  std::filesystem::create_directory(dir / "data.json");
+  auto got = write_file_atomic(target(), bytes_of("x"), Overwrite::allowed);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().text, "IO: replace file: Is a directory (os error 21)");
+  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(AtomicWrite, ParentMustBeAnExistingFolder) {
+  const std::string missing = (dir / "missing").string();
+  EXPECT_EQ(write_file_atomic(missing + "/f", bytes_of("x"), Overwrite::allowed).error().text,
+            "UNAVAILABLE: folder is not available: " + missing);
+  test::write_file(dir / "plain", "x");
+  EXPECT_EQ(write_file_atomic((dir / "plain/f").string(), bytes_of("x"), Overwrite::allowed).error().text,
+            "UNAVAILABLE: folder is not available: " + (dir / "plain").string());
+  for (const char* no_parent : {"", "/", "//"}) {
+    EXPECT_EQ(write_file_atomic(no_parent, bytes_of("x"), Overwrite::allowed).error().text,
+              "INVALID_PATH: path has no parent folder");
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(AtomicWrite, NulInNameFailsAtCreation) {
+  auto got = write_file_atomic(dir.str() + std::string("/a\0b", 4), bytes_of("x"), Overwrite::allowed);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().text, "IO: create temporary file: file name contained an unexpected NUL byte");
+  EXPECT_TRUE(test::names_in(dir.path()).empty());
+}
+
+TEST_F(AtomicWrite, ReplacesThroughAWriteProtectedFile) {
+  // The rename replaces the entry; the old file's own mode does not matter.
+  test::write_file(target(), "old");
+  std::filesystem::permissions(target(), std::filesystem::perms::owner_read);
+  ASSERT_TRUE(write_file_atomic(target(), bytes_of("new"), Overwrite::allowed));
+  EXPECT_EQ(test::read_file(target()), "new");
+}
+
+TEST(FileStamp, JsonFormAndTimes) {
+  test::TempDir dir;
+  const auto path = dir / "f";
+  test::write_file(path, "abc");
+  struct timespec times[2] = {{1700000000, 123456789}, {1700000000, 987654321}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  auto stamp = make_file_stamp(path, bytes_of("abc"));
+  EXPECT_EQ(to_json(stamp).dump(), R"({"hash":"e71fa2190541574b","size":3,"mtimeMs":1700000000987.0})");
+
+  // Size and hash come from the bytes given, not from the file system.
+  EXPECT_EQ(make_file_stamp(path, bytes_of("abcd")).size, 4u);
+
+  struct timespec before_1970[2] = {{-5, 0}, {-5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), before_1970, 0), 0);
+  EXPECT_EQ(make_file_stamp(path, bytes_of("abc")).mtime_ms, 0.0);
+
+  auto missing = make_file_stamp(dir / "gone", bytes_of(""));
+  EXPECT_EQ(to_json(missing).dump(), R"({"hash":"cbf29ce484222325","size":0,"mtimeMs":0.0})");
+}
+
+}  // namespace
+}  // namespace vp::fsops

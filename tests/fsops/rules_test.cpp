@@ -1,0 +1,144 @@
+// Coded errors, path rules, request headers and bodies.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "support/temp_dir.hpp"
+#include "vp/fsops/errors.hpp"
+#include "vp/fsops/paths.hpp"
+#include "vp/fsops/request.hpp"
+#include "vp/fsops/text.hpp"
+
+namespace vp::fsops {
+namespace {
+
+TEST(MapIoError, CodeFromCategoryAndTextWithContext) {
+  struct Case {
+    int err;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {ENOENT, "NOT_FOUND: read x: No such file or directory (os error 2)"},
+      {ENOTDIR, "NOT_FOUND: read x: Not a directory (os error 20)"},
+      {EACCES, "PERMISSION: read x: Permission denied (os error 13)"},
+      {EPERM, "PERMISSION: read x: Operation not permitted (os error 1)"},
+      {EEXIST, "EXISTS: read x: File exists (os error 17)"},
+      {EBUSY, "LOCKED: read x: Device or resource busy (os error 16)"},
+      {ETXTBSY, "LOCKED: read x: Text file busy (os error 26)"},
+      {ENOSPC, "IO: read x: No space left on device (os error 28)"},
+      {EROFS, "IO: read x: Read-only file system (os error 30)"},
+      {ENOTEMPTY, "IO: read x: Directory not empty (os error 39)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(map_io_error(os::error_from_errno(c.err), "read x").text, c.expected);
+  EXPECT_EQ(map_io_error(os::error_fixed("failed to write whole buffer"), "write temporary file").text,
+            "IO: write temporary file: failed to write whole buffer");
+  EXPECT_EQ(coded_error(Code::DEST_NOT_EMPTY, "m").text, "DEST_NOT_EMPTY: m");
+}
+
+TEST(ResolveWorkspacePath, JoinsSafePiecesAndRefusesTheRest) {
+  struct Case {
+    std::string root, rel;
+    std::optional<std::string> path;  // nothing: refused
+    std::string error = "";
+  };
+  const std::string unsafe = "INVALID_PATH: unsafe relative path: ";
+  const Case cases[] = {
+      {"/w", "", "/w"},
+      {"/w", "a/b", "/w/a/b"},
+      {"/w/", "a/b", "/w/a/b"},
+      {"/w\\", "a", "/w\\/a"},  // "\" is an ordinary character of a folder name here
+      {" /w ", "a", " /w /a"},   // the root is used untrimmed
+      {"/w", "...", "/w/..."},
+      {"/w", "a./ b/CON", "/w/a./ b/CON"},
+      {"/w", std::string("a\0b", 3), std::string("/w/a\0b", 6)},
+      {"", "a", std::nullopt, "INVALID_PATH: empty workspace path"},
+      {" \t\u00a0\u3000", "", std::nullopt, "INVALID_PATH: empty workspace path"},
+      {"/w", "/a", std::nullopt, unsafe + "/a"},
+      {"/w", "a/", std::nullopt, unsafe + "a/"},
+      {"/w", "a//b", std::nullopt, unsafe + "a//b"},
+      {"/w", "./a", std::nullopt, unsafe + "./a"},
+      {"/w", "a/..", std::nullopt, unsafe + "a/.."},
+      {"/w", "..", std::nullopt, unsafe + ".."},
+      {"/w", "a\\b", std::nullopt, unsafe + "a\\b"},
+      {"/w", "C:x", std::nullopt, unsafe + "C:x"},
+  };
+  for (const auto& c : cases) {
+    auto got = resolve_workspace_path(c.root, c.rel);
+    if (c.path) {
+      ASSERT_TRUE(got) << c.rel << ": " << got.error().text;
+      EXPECT_EQ(got->native(), *c.path);
+    } else {
+      ASSERT_FALSE(got) << c.rel;
+      EXPECT_EQ(got.error().text, c.error);
+    }
+  }
+}
+
+TEST(RequireWorkspaceFolder, OnlyAnExistingFolderPasses) {
+  test::TempDir dir;
+  test::write_file(dir / "file", "x");
+  std::filesystem::create_directory_symlink(dir.path(), dir / "link");
+  EXPECT_TRUE(require_workspace_folder(dir.str()));
+  EXPECT_TRUE(require_workspace_folder((dir / "link").string()));
+  for (const std::string& root : {std::string(), (dir / "file").string(), (dir / "missing").string(), std::string(" ") + dir.str()}) {
+    auto got = require_workspace_folder(root);
+    ASSERT_FALSE(got) << root;
+    EXPECT_EQ(got.error().text, "UNAVAILABLE: workspace folder is not available: " + root);
+  }
+}
+
+TEST(ReadEncodedHeader, DecodesPercentAndReplacesInvalidUtf8) {
+  struct Case {
+    std::string value, decoded;
+  };
+  const Case cases[] = {
+      {"C%3A%5CPlans%20A", "C:\\Plans A"},
+      {"100%", "100%"},
+      {"%zz", "%zz"},
+      {"%4", "%4"},
+      {"%%41", "%A"},
+      {"a+b", "a+b"},
+      {"%C3%A9", "\u00e9"},
+      {"%c3%a9", "\u00e9"},
+      {"%FF", "\uFFFD"},
+      {"%F0%9F%98x", "\uFFFDx"},         // a cut-off sequence is one replacement
+      {"%ED%A0%80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate is not UTF-8
+      {"a\tb", "a\tb"},
+      {"%2E%2E%2Fetc", "../etc"},  // decoding only: the path rules refuse it later
+  };
+  for (const auto& c : cases) {
+    HeaderList headers{{"X-Root", c.value}};
+    auto got = read_encoded_header(RawRequest{nullptr, &headers}, "x-root");
+    ASSERT_TRUE(got) << c.value;
+    EXPECT_EQ(*got, c.decoded) << c.value;
+  }
+}
+
+TEST(ReadEncodedHeader, MissingOrNonTextValue) {
+  HeaderList headers{{"x-rel", "a\x01"}, {"x-mode", "caf\xc3\xa9"}};
+  RawRequest request{nullptr, &headers};
+  EXPECT_EQ(read_encoded_header(request, "x-root").error().text, "IO: missing header x-root");
+  EXPECT_EQ(read_encoded_header(request, "x-rel").error().text, "IO: failed to convert header to a str");
+  EXPECT_EQ(read_encoded_header(request, "x-mode").error().text, "IO: failed to convert header to a str");
+  EXPECT_EQ(read_encoded_header(RawRequest{}, "x-path").error().text, "IO: missing header x-path");
+}
+
+TEST(ExpectBinaryBody, RefusesJsonAndAcceptsEmptyBytes) {
+  EXPECT_EQ(expect_binary_body(RawRequest{}).error().text, "IO: expected a binary request body");
+  os::Bytes empty;
+  auto got = expect_binary_body(RawRequest{&empty, nullptr});
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->empty());
+}
+
+TEST(Utf8, ValidationMatchesTheStandard) {
+  EXPECT_TRUE(is_utf8(std::string_view("\xEF\xBB\xBFplain \xF4\x8F\xBF\xBF")));
+  for (std::string_view bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xC3"}) {
+    EXPECT_FALSE(is_utf8(bad));
+  }
+  EXPECT_EQ(utf8_lossy("a\xC3(b"), "a\uFFFD(b");
+}
+
+}  // namespace
+}  // namespace vp::fsops
