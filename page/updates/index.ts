@@ -1,0 +1,3 @@
+export { useUpdateChecks } from "./useUpdateChecks";
+export { UpdateChip } from "./UpdateChip";
+export { UpdatesTab } from "./UpdatesTab";
