@@ -12,7 +12,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
   },
-  server: { port: 1420, strictPort: true },
+  server: { port: 1420, strictPort: true, fs: { allow: [".", "../assets"] } },
   test: {
     environment: "jsdom",
     include: ["**/*.test.ts", "**/*.test.tsx"],

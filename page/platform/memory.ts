@@ -177,7 +177,7 @@ export class MemoryPlatform implements Platform {
     this.writeFile(CONFIG_PATH, encoder.encode(content), true);
   }
 
-  async pickFolder(): Promise<string | null> {
+  async pickFolder(_title: string): Promise<string | null> {
     this.makeFolders(PREVIEW_WORKSPACE);
     return PREVIEW_WORKSPACE;
   }
@@ -186,7 +186,11 @@ export class MemoryPlatform implements Platform {
     return this.hooks.pickOpenFile ? await this.hooks.pickOpenFile(title, filters) : null;
   }
 
-  async pickSaveFile(_title: string, defaultName: string): Promise<string | null> {
+  async pickSaveFile(
+    _title: string,
+    defaultName: string,
+    _filters: FileFilter[],
+  ): Promise<string | null> {
     const name = baseName(defaultName.replace(/\\/g, "/")) || "download";
     this.makeFolders(DOWNLOADS_DIR);
     return join(DOWNLOADS_DIR, name);

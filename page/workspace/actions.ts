@@ -1,4 +1,5 @@
 import { SAVE_WAIT_LIMIT_MS, TOAST_DURATION_MS } from "../model/constants";
+import { getPlatform, PlatformError } from "../platform";
 import { currentAutosave, type AutosaveController } from "./autosave";
 import { imageHooks } from "./hooks";
 import { getState, setState, type SettingsTab, type ToastKind } from "./store";
@@ -54,5 +55,14 @@ export async function saveBeforeUpdate(): Promise<string | null> {
     startDraft(controller);
     if (err instanceof WaitTimeout) return TIMEOUT_MESSAGE;
     return (err instanceof Error ? err.message : String(err)) || UNSAVED_MESSAGE;
+  }
+}
+
+/** Shows a folder in the system file manager; a failure becomes an error toast. */
+export async function showFolder(path: string): Promise<void> {
+  try {
+    await getPlatform().openFolder(path);
+  } catch (err) {
+    showToast("Could not open the folder: " + PlatformError.from(err).message, "error");
   }
 }
