@@ -38,8 +38,8 @@ constexpr std::array<CommandSpec, 27> kCommands{{
     {"read_recovery", task, nullptr},
     {"delete_recovery", task, nullptr},
     {"list_recovery", task, nullptr},
-    {"notify_update", task, nullptr},
-    {"install_from_file", inline_on_caller, nullptr},
+    {"notify_update", task, &bodies::notify_update},
+    {"install_from_file", inline_on_caller, &bodies::install_from_file},
     {"startup_ready", inline_on_caller, &bodies::startup_ready},
 }};
 

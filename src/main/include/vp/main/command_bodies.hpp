@@ -12,4 +12,8 @@ using shell::InvokeRequest;
 // dispatch.cpp
 void startup_ready(const AppHandle&, InvokeRequest&);
 
+// commands_update.cpp
+void notify_update(const AppHandle&, InvokeRequest&);
+void install_from_file(const AppHandle&, InvokeRequest&);
+
 }  // namespace vp::main::bodies

@@ -1,0 +1,195 @@
+#include "vp/shell/notification.hpp"
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace vp::shell::notification {
+namespace {
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr int kCallTimeoutMs = 5000;
+// Signals of other notifications that arrive before our reply are kept only up to this number.
+constexpr std::size_t kMaxEarlySignals = 64;
+
+struct Signal {
+  std::string sender;
+  std::uint32_t id = 0;
+  std::string action;  // empty for NotificationClosed
+  bool closed = false;
+};
+
+// A posted notification. It lives while the service may still report a click on it: the two signal
+// subscriptions hold it and are dropped when the service reports the notification closed.
+struct Posted {
+  GDBusConnection* connection = nullptr;  // owned reference
+  guint action_subscription = 0;
+  guint closed_subscription = 0;
+  bool known = false;     // the service answered: owner and id are set
+  std::string owner;      // unique bus name of the service that took the notification
+  std::uint32_t id = 0;
+  std::vector<Signal> early;  // signals that arrived before the service's answer
+  std::function<void()> on_default_action;
+
+  Posted() = default;
+  Posted(const Posted&) = delete;
+  Posted& operator=(const Posted&) = delete;
+  ~Posted() { g_clear_object(&connection); }
+};
+
+using PostedRef = std::shared_ptr<Posted>;
+
+std::string take_message(GError* error) {
+  std::string text = error != nullptr && error->message != nullptr ? error->message : "unknown D-Bus failure";
+  g_clear_error(&error);
+  return text;
+}
+
+void unsubscribe(Posted& posted) {
+  if (posted.action_subscription != 0) {
+    g_dbus_connection_signal_unsubscribe(posted.connection, std::exchange(posted.action_subscription, 0u));
+  }
+  if (posted.closed_subscription != 0) {
+    g_dbus_connection_signal_unsubscribe(posted.connection, std::exchange(posted.closed_subscription, 0u));
+  }
+  posted.on_default_action = nullptr;
+}
+
+// Signals are broadcast for every notification of the service: only ours, from the service that took
+// it, count.
+void deliver(const PostedRef& posted, const Signal& signal) {
+  if (signal.sender != posted->owner || signal.id != posted->id) return;
+  if (signal.closed) {
+    unsubscribe(*posted);
+    return;
+  }
+  if (signal.action == "default" && posted->on_default_action) {
+    auto action = posted->on_default_action;  // the handler may close the notification
+    action();
+  }
+}
+
+void on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* member,
+               GVariant* parameters, gpointer user_data) {
+  PostedRef posted = *static_cast<PostedRef*>(user_data);
+  Signal signal;
+  signal.sender = sender != nullptr ? sender : "";
+  if (g_strcmp0(member, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    const gchar* action = nullptr;
+    g_variant_get(parameters, "(u&s)", &signal.id, &action);
+    signal.action = action;
+  } else if (g_strcmp0(member, "NotificationClosed") == 0 &&
+             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+    guint32 reason = 0;
+    g_variant_get(parameters, "(uu)", &signal.id, &reason);
+    signal.closed = true;
+  } else {
+    return;
+  }
+  if (!posted->known) {
+    if (posted->early.size() < kMaxEarlySignals) posted->early.push_back(std::move(signal));
+    return;
+  }
+  deliver(posted, signal);
+}
+
+void free_posted_ref(gpointer user_data) { delete static_cast<PostedRef*>(user_data); }
+
+guint subscribe(const PostedRef& posted, const char* member) {
+  return g_dbus_connection_signal_subscribe(posted->connection, kService, kInterface, member, kPath, nullptr,
+                                            G_DBUS_SIGNAL_FLAGS_NONE, &on_signal, new PostedRef(posted),
+                                            &free_posted_ref);
+}
+
+struct Start {
+  std::string app_id, title, body;
+  std::function<void()> on_default_action;
+  std::function<void(Outcome)> done;
+};
+
+struct Call {
+  PostedRef posted;
+  std::function<void(Outcome)> done;
+};
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
+  std::unique_ptr<Call> call(static_cast<Call*>(user_data));
+  Posted& posted = *call->posted;
+  GError* error = nullptr;
+  GDBusMessage* reply =
+      g_dbus_connection_send_message_with_reply_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (reply == nullptr || g_dbus_message_to_gerror(reply, &error)) {
+    if (reply != nullptr) g_object_unref(reply);
+    unsubscribe(posted);
+    call->done(std::unexpected(take_message(error)));
+    return;
+  }
+  GVariant* body = g_dbus_message_get_body(reply);
+  if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(u)"))) {
+    g_object_unref(reply);
+    unsubscribe(posted);
+    call->done(std::unexpected(std::string("the notification service gave an unexpected answer")));
+    return;
+  }
+  g_variant_get(body, "(u)", &posted.id);
+  const gchar* sender = g_dbus_message_get_sender(reply);
+  posted.owner = sender != nullptr ? sender : "";
+  posted.known = true;
+  g_object_unref(reply);
+  call->done({});
+  for (const auto& signal : std::exchange(posted.early, {})) deliver(call->posted, signal);
+}
+
+void on_bus(GObject*, GAsyncResult* result, gpointer user_data) {
+  std::unique_ptr<Start> start(static_cast<Start*>(user_data));
+  GError* error = nullptr;
+  GDBusConnection* connection = g_bus_get_finish(result, &error);
+  if (connection == nullptr) {
+    start->done(std::unexpected(take_message(error)));
+    return;
+  }
+  auto posted = std::make_shared<Posted>();
+  posted->connection = connection;
+  posted->on_default_action = std::move(start->on_default_action);
+  // Subscribed before the call, so that a click reported at once is not missed.
+  posted->action_subscription = subscribe(posted, "ActionInvoked");
+  posted->closed_subscription = subscribe(posted, "NotificationClosed");
+
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&actions, "s", "default");
+  g_variant_builder_add(&actions, "s", "Open");
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  GDBusMessage* message = g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify");
+  g_dbus_message_set_body(message, g_variant_new("(susssasa{sv}i)", start->app_id.c_str(), 0u, "",
+                                                 start->title.c_str(), start->body.c_str(), &actions, &hints,
+                                                 -1));
+  g_dbus_connection_send_message_with_reply(connection, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, kCallTimeoutMs,
+                                            nullptr, nullptr, &on_reply,
+                                            new Call{posted, std::move(start->done)});
+  g_object_unref(message);
+}
+
+bool valid_text(const std::string& text) {
+  return text.find('\0') == std::string::npos && g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+}  // namespace
+
+void show(const std::string& app_id, const std::string& title, const std::string& body,
+          std::function<void()> on_default_action, std::function<void(Outcome)> done) {
+  if (!valid_text(app_id) || !valid_text(title) || !valid_text(body)) {
+    done(std::unexpected(std::string("the notification text is not valid UTF-8")));
+    return;
+  }
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &on_bus,
+            new Start{app_id, title, body, std::move(on_default_action), std::move(done)});
+}
+
+}  // namespace vp::shell::notification

@@ -1,0 +1,164 @@
+#include "vp/update/http.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace vp::update {
+namespace {
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+bool global_ready() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ok;
+}
+
+struct Transfer {
+  CURL* curl = nullptr;
+  const FetchOptions* options = nullptr;
+  const FetchEvents* events = nullptr;
+  bool started = false;
+  std::optional<std::uint64_t> announced;
+  Bytes body;
+  std::string failure;  // why the transfer was stopped from our side
+
+  // The first bytes of the final answer arrived (or the answer ended without any).
+  bool begin() {
+    started = true;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+      failure = "the update server answered HTTP " + std::to_string(status) + " for the " + options->what;
+      return false;
+    }
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length >= 0) {
+      announced = static_cast<std::uint64_t>(length);
+      if (*announced > options->max_bytes) {
+        failure = too_large();
+        return false;
+      }
+    }
+    if (events->on_start) events->on_start(announced);
+    return true;
+  }
+
+  bool take(const char* data, std::size_t length) {
+    if (!started && !begin()) return false;
+    const std::uint64_t total = body.size() + static_cast<std::uint64_t>(length);
+    if (total > options->max_bytes) {
+      failure = too_large();
+      return false;
+    }
+    if (announced && total > *announced) {
+      failure = "the " + options->what + " is larger than the server announced";
+      return false;
+    }
+    body.insert(body.end(), data, data + length);
+    if (events->on_chunk) events->on_chunk(length);
+    return true;
+  }
+
+  [[nodiscard]] std::string too_large() const {
+    return "the " + options->what + " is larger than " + std::to_string(options->max_bytes) + " bytes";
+  }
+};
+
+std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  return transfer.take(data, length) ? length : 0;
+}
+
+std::string describe(CURL* curl, CURLcode code, const char* detail, const Transfer& transfer) {
+  const std::string& what = transfer.options->what;
+  switch (code) {
+    case CURLE_WRITE_ERROR:
+      if (!transfer.failure.empty()) return transfer.failure;
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      return "the update server did not deliver the " + what + " in time";
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+      char* target = nullptr;
+      if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr) {
+        return "the update server redirected the " + what + " to an address that is not HTTPS: " + target;
+      }
+      break;
+    }
+    case CURLE_PARTIAL_FILE:
+      if (transfer.announced) {
+        return "the " + what + " is incomplete: received " + std::to_string(transfer.body.size()) + " of " +
+               std::to_string(*transfer.announced) + " bytes";
+      }
+      return "the " + what + " is incomplete";
+    default:
+      break;
+  }
+  return "could not fetch the " + what + ": " + (detail != nullptr && *detail ? detail : curl_easy_strerror(code));
+}
+
+}  // namespace
+
+std::expected<Bytes, std::string> fetch(const std::string& url, const FetchOptions& options,
+                                        const FetchEvents& events) {
+  const bool https = starts_with_nocase(url, "https://");
+  const bool http = starts_with_nocase(url, "http://");
+  if (!https && !(http && options.allow_plain_http)) {
+    return std::unexpected("the address of the " + options.what + " is not an HTTPS address: " + url);
+  }
+  if (!global_ready()) return std::unexpected(std::string("could not start the HTTP client"));
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return std::unexpected(std::string("could not start the HTTP client"));
+
+  Transfer transfer;
+  transfer.curl = curl.get();
+  transfer.options = &options;
+  transfer.events = &events;
+  char detail[CURL_ERROR_SIZE] = {};
+  const char* protocols = options.allow_plain_http ? "http,https" : "https";
+
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
+  if (options.stall_timeout_s > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.stall_timeout_s);
+  }
+  curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_write);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode code = curl_easy_perform(c);
+  if (code != CURLE_OK) return std::unexpected(describe(c, code, detail, transfer));
+  if (!transfer.started && !transfer.begin()) return std::unexpected(transfer.failure);
+  if (transfer.announced && transfer.body.size() != *transfer.announced) {
+    return std::unexpected("the " + options.what + " is incomplete: received " +
+                           std::to_string(transfer.body.size()) + " of " + std::to_string(*transfer.announced) +
+                           " bytes");
+  }
+  return std::move(transfer.body);
+}
+
+}  // namespace vp::update

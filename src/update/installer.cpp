@@ -1,0 +1,26 @@
+#include "vp/update/installer.hpp"
+
+#include "vp/os/fs.hpp"
+#include "vp/os/process.hpp"
+
+namespace vp::update {
+
+bool installer_name_allowed(std::string_view path) {
+  std::string name = os::Path(path).filename().string();
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name.starts_with("velloran") && name.ends_with("-setup.exe");
+}
+
+std::expected<void, std::string> start_installer(const std::string& path) {
+  if (!os::is_regular_file(path) || !installer_name_allowed(path)) {
+    return std::unexpected(std::string(kInstallerRefusal));
+  }
+  if (auto started = os::spawn_detached(path, {"/P", "/R", "/UPDATE"}); !started) {
+    return std::unexpected(std::string(kInstallerStartFailed) + started.error().text);
+  }
+  return {};
+}
+
+}  // namespace vp::update

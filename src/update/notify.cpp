@@ -1,0 +1,89 @@
+#include "vp/update/notify.hpp"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "vp/shell/notification.hpp"
+#include "vp/update/toast.hpp"
+
+namespace vp::update {
+namespace {
+
+using Outcome = std::expected<void, std::string>;
+
+// A one-shot channel: at most one outcome; dropping the sender without one ends the wait too.
+struct Channel {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<Outcome> outcome;
+  bool sender_gone = false;
+};
+
+class Sender {
+ public:
+  explicit Sender(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
+  Sender(Sender&&) noexcept = default;
+  Sender& operator=(Sender&&) = delete;
+  Sender(const Sender&) = delete;
+  Sender& operator=(const Sender&) = delete;
+  ~Sender() { finish(std::nullopt); }
+
+  void send(Outcome outcome) { finish(std::move(outcome)); }
+
+ private:
+  void finish(std::optional<Outcome> outcome) {
+    if (!channel_) return;
+    auto channel = std::move(channel_);
+    {
+      std::lock_guard lock(channel->mutex);
+      if (!channel->outcome && outcome) channel->outcome = std::move(outcome);
+      channel->sender_gone = true;
+    }
+    channel->changed.notify_all();
+  }
+
+  std::shared_ptr<Channel> channel_;
+};
+
+struct HandOver {
+  std::shared_ptr<Sender> sender;
+  std::string app_id;
+  std::string title;
+  std::string body;
+  ClickHandler on_click;
+};
+
+// Main thread.
+void show_update_toast(HandOver record) {
+  const std::string xml = update_toast_text(record.title, record.body);
+  auto texts = load_update_toast(xml);
+  if (!texts) {
+    record.sender->send(std::unexpected(texts.error()));
+    return;
+  }
+  shell::notification::show(record.app_id, texts->title, texts->body, std::move(record.on_click),
+                            [sender = record.sender](Outcome outcome) { sender->send(std::move(outcome)); });
+}
+
+}  // namespace
+
+std::expected<bool, std::string> notify_update(const shell::AppHandle& app, std::string title, std::string body,
+                                               ClickHandler on_click) {
+  auto channel = std::make_shared<Channel>();
+  HandOver record{std::make_shared<Sender>(channel), app->context().config.identifier, std::move(title),
+                  std::move(body), std::move(on_click)};
+  const bool handed_over =
+      app->run_on_main([record = std::make_shared<HandOver>(std::move(record))]() mutable {
+        show_update_toast(std::move(*record));
+      });
+  if (!handed_over) return std::unexpected(std::string(kMainThreadGone));
+  const auto deadline = std::chrono::steady_clock::now() + kNotifyDeadline;
+
+  std::unique_lock lock(channel->mutex);
+  channel->changed.wait_until(lock, deadline, [&] { return channel->outcome.has_value() || channel->sender_gone; });
+  return channel->outcome.has_value() && channel->outcome->has_value();
+}
+
+}  // namespace vp::update

@@ -1,1 +1,0 @@
-// Updates: filled by the update work.
