@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kService = "org.freedesktop.FileManager1";
 constexpr const char* kObject = "/org/freedesktop/FileManager1";
 constexpr int kBusTimeoutMs = 5000;
+constexpr int kStartTimeoutMs = 25000;  // the bus's own limit for starting a service
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -49,33 +50,26 @@ Connection open_session_bus() {
   return Connection(connection);
 }
 
-Variant bus_call(GDBusConnection* connection, const char* method, GVariant* args, const char* reply_type) {
+Variant bus_call(GDBusConnection* connection, const char* method, GVariant* args, const char* reply_type,
+                 int timeout_ms) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                 "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(reply_type),
-                                                G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
+                                                G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
   g_clear_error(&error);
   return Variant(reply);
 }
 
-// Running now, or startable by the bus on the first call.
-bool file_manager_available(GDBusConnection* connection) {
-  if (auto owned = bus_call(connection, "NameHasOwner", g_variant_new("(s)", kService), "(b)")) {
+// Running now, or started by the bus and owning its name once this answers. A request that only
+// triggered the start could be dropped when our connection closes before the service is up.
+bool file_manager_running(GDBusConnection* connection) {
+  if (auto owned = bus_call(connection, "NameHasOwner", g_variant_new("(s)", kService), "(b)", kBusTimeoutMs)) {
     gboolean has_owner = FALSE;
     g_variant_get(owned.get(), "(b)", &has_owner);
     if (has_owner) return true;
   }
-  auto names = bus_call(connection, "ListActivatableNames", nullptr, "(as)");
-  if (!names) return false;
-  GVariantIter* iter = nullptr;
-  g_variant_get(names.get(), "(as)", &iter);
-  bool found = false;
-  const gchar* name = nullptr;
-  while (g_variant_iter_next(iter, "&s", &name)) {
-    if (g_strcmp0(name, kService) == 0) found = true;
-  }
-  g_variant_iter_free(iter);
-  return found;
+  return bus_call(connection, "StartServiceByName", g_variant_new("(su)", kService, 0u), "(u)", kStartTimeoutMs) !=
+         nullptr;
 }
 
 // Sends the request without asking for a reply; true once it is on its way to the file manager.
@@ -84,7 +78,7 @@ bool file_manager_request(const char* method, const Path& path) {
   if (uri == nullptr) return false;
   Connection connection = open_session_bus();
   bool sent = false;
-  if (connection && file_manager_available(connection.get())) {
+  if (connection && file_manager_running(connection.get())) {
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&uris, "s", uri);
