@@ -16,4 +16,18 @@ void startup_ready(const AppHandle&, InvokeRequest&);
 void notify_update(const AppHandle&, InvokeRequest&);
 void install_from_file(const AppHandle&, InvokeRequest&);
 
+// commands_files.cpp
+void app_info(const AppHandle&, InvokeRequest&);
+void load_app_config(const AppHandle&, InvokeRequest&);
+void save_app_config(const AppHandle&, InvokeRequest&);
+void read_text(const AppHandle&, InvokeRequest&);
+void file_stamp(const AppHandle&, InvokeRequest&);
+void write_text_guarded(const AppHandle&, InvokeRequest&);
+void read_bytes(const AppHandle&, InvokeRequest&);
+void write_bytes(const AppHandle&, InvokeRequest&);
+void write_recovery(const AppHandle&, InvokeRequest&);
+void read_recovery(const AppHandle&, InvokeRequest&);
+void delete_recovery(const AppHandle&, InvokeRequest&);
+void list_recovery(const AppHandle&, InvokeRequest&);
+
 }  // namespace vp::main::bodies

@@ -1,0 +1,76 @@
+#include "vp/fsops/settings.hpp"
+
+#include "vp/fsops/atomic_write.hpp"
+#include "vp/fsops/text.hpp"
+#include "vp/os/process.hpp"
+
+namespace vp::fsops {
+
+RememberedFolder::~RememberedFolder() { delete value_.load(); }
+
+void RememberedFolder::remember(const os::Path& found) {
+  auto* fresh = new os::Path(found);
+  os::Path* expected = nullptr;
+  if (!value_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) delete fresh;
+}
+
+Outcome<os::Path> settings_dir(const SettingsSource& source) {
+  if (const os::Path* known = source.remembered->get()) return *known;
+  auto located = source.locate();
+  if (!located) return std::unexpected(coded_error(Code::IO, located.error()));
+  if (auto made = os::create_dir_all(*located); !made) {
+    return std::unexpected(map_io_error(made.error(), "create settings folder"));
+  }
+  source.remembered->remember(*located);
+  return *located;
+}
+
+nlohmann::ordered_json to_json(const AppInfo& info) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["version"] = info.version;
+  out["configPath"] = info.config_path;
+  out["exeDir"] = info.exe_dir;
+  out["recoveryDir"] = info.recovery_dir;
+  out["platform"] = info.platform;
+  return out;
+}
+
+Outcome<AppInfo> app_info(const SettingsSource& source, std::string_view version) {
+  auto dir = settings_dir(source);
+  if (!dir) return std::unexpected(dir.error());
+  AppInfo info;
+  info.version = version;
+  info.config_path = path_text(*dir / APP_CONFIG_FILE_NAME);
+  if (auto exe = os::executable_path(); exe && exe->has_parent_path() && exe->parent_path() != *exe) {
+    info.exe_dir = path_text(exe->parent_path());
+  }
+  info.recovery_dir = path_text(*dir / "recovery");
+  info.platform = "linux";
+  return info;
+}
+
+Outcome<std::optional<std::string>> read_optional_text(const os::Path& path, std::string_view context) {
+  auto bytes = os::read_file(path);
+  if (!bytes) {
+    if (bytes.error().kind == os::ErrorKind::not_found) return std::optional<std::string>{};
+    return std::unexpected(map_io_error(bytes.error(), context));
+  }
+  if (!is_utf8(*bytes)) {
+    return std::unexpected(map_io_error(os::error_fixed("stream did not contain valid UTF-8"), context));
+  }
+  return std::optional<std::string>(std::string(bytes->begin(), bytes->end()));
+}
+
+Outcome<std::optional<std::string>> load_app_config(const SettingsSource& source) {
+  auto dir = settings_dir(source);
+  if (!dir) return std::unexpected(dir.error());
+  return read_optional_text(*dir / APP_CONFIG_FILE_NAME, "read app settings");
+}
+
+Outcome<void> save_app_config(const SettingsSource& source, std::string_view content) {
+  auto dir = settings_dir(source);
+  if (!dir) return std::unexpected(dir.error());
+  return write_file_atomic(*dir / APP_CONFIG_FILE_NAME, bytes_of(content), Overwrite::allowed);
+}
+
+}  // namespace vp::fsops

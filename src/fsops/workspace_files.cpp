@@ -1,0 +1,145 @@
+#include "vp/fsops/workspace_files.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "vp/fsops/atomic_write.hpp"
+#include "vp/fsops/paths.hpp"
+#include "vp/fsops/recovery.hpp"
+#include "vp/fsops/text.hpp"
+
+namespace vp::fsops {
+namespace {
+
+// One lock per target path, so that two guarded saves of one file in this process cannot both pass the
+// hash test before either has renamed: the second then sees the first one's content and gets CONFLICT.
+class TargetLocks {
+ public:
+  std::shared_ptr<std::mutex> for_path(const std::string& path) {
+    std::lock_guard guard(mutex_);
+    if (locks_.size() > 64) std::erase_if(locks_, [](const auto& item) { return item.second.expired(); });
+    auto& slot = locks_[path];
+    auto lock = slot.lock();
+    if (!lock) {
+      lock = std::make_shared<std::mutex>();
+      slot = lock;
+    }
+    return lock;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::weak_ptr<std::mutex>> locks_;
+};
+
+TargetLocks& target_locks() {
+  static TargetLocks locks;
+  return locks;
+}
+
+// Kept only as a safety copy: every failure is ignored and the save goes on.
+void keep_previous_version(const SettingsSource& settings, std::string_view root, const os::Bytes& bytes) {
+  auto dir = recovery_dir(settings);
+  if (!dir) return;
+  auto file = os::create_truncate(*dir / ("previous-" + fnv1a64_hex(root) + ".json"));
+  if (!file) return;
+  (void)file->write_all(bytes);
+}
+
+Outcome<void> replace_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
+                              std::string_view content, std::string_view expected_hash) {
+  auto current = os::read_file(target);
+  if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
+  if (fnv1a64_hex(*current) != expected_hash) {
+    return std::unexpected(coded_error(Code::CONFLICT, "the data file was changed outside Velloran Planner"));
+  }
+  keep_previous_version(settings, root, *current);
+  return write_file_atomic(target, bytes_of(content), Overwrite::allowed);
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const ReadTextResult& result) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["content"] = result.content;
+  out["stamp"] = to_json(result.stamp);
+  return out;
+}
+
+Outcome<ReadTextResult> read_text(std::string_view root, std::string_view rel) {
+  if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
+  auto path = resolve_workspace_path(root, rel);
+  if (!path) return std::unexpected(path.error());
+  auto bytes = os::read_file(*path);
+  if (!bytes) return std::unexpected(map_io_error(bytes.error(), "read " + std::string(rel)));
+  FileStamp stamp = make_file_stamp(*path, *bytes);
+  if (!is_utf8(*bytes)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
+  return ReadTextResult{std::string(bytes->begin(), bytes->end()), std::move(stamp)};
+}
+
+Outcome<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel) {
+  auto path = resolve_workspace_path(root, rel);
+  if (!path) return std::unexpected(path.error());
+  auto bytes = os::read_file(*path);
+  if (!bytes) {
+    if (bytes.error().kind == os::ErrorKind::not_found) return std::optional<FileStamp>{};
+    return std::unexpected(map_io_error(bytes.error(), "read file"));
+  }
+  return std::optional<FileStamp>(make_file_stamp(*path, *bytes));
+}
+
+Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root, std::string_view rel,
+                                      std::string_view content, std::string_view mode,
+                                      std::optional<std::string_view> expected_hash) {
+  if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
+  auto target = resolve_workspace_path(root, rel);
+  if (!target) return std::unexpected(target.error());
+
+  // Held through the read-back, so the answered stamp is of this save's own content.
+  auto lock = target_locks().for_path(target->native());
+  std::lock_guard guard(*lock);
+
+  Outcome<void> written;
+  if (mode == "create") {
+    written = write_file_atomic(*target, bytes_of(content), Overwrite::forbidden);
+  } else if (!expected_hash) {
+    written = write_file_atomic(*target, bytes_of(content), Overwrite::allowed);
+  } else {
+    written = replace_guarded(settings, root, *target, content, *expected_hash);
+  }
+  if (!written) return std::unexpected(written.error());
+
+  auto back = os::read_file(*target);
+  if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
+  if (!std::ranges::equal(*back, bytes_of(content))) {
+    return std::unexpected(coded_error(Code::VERIFY, "read-back of the data file did not match what was written"));
+  }
+  return make_file_stamp(*target, *back);
+}
+
+Outcome<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
+  auto path = resolve_workspace_path(root, rel);
+  if (!path) return std::unexpected(path.error());
+  auto bytes = os::read_file(*path);
+  if (!bytes) return std::unexpected(map_io_error(bytes.error(), "read " + std::string(rel)));
+  return std::move(*bytes);
+}
+
+Outcome<void> write_bytes(const RawRequest& request) {
+  auto body = expect_binary_body(request);
+  if (!body) return std::unexpected(body.error());
+  auto root = read_encoded_header(request, "x-root");
+  if (!root) return std::unexpected(root.error());
+  auto rel = read_encoded_header(request, "x-rel");
+  if (!rel) return std::unexpected(rel.error());
+  auto mode = read_encoded_header(request, "x-mode");
+  const bool replace = mode && *mode == "replace";
+  if (auto ok = require_workspace_folder(*root); !ok) return std::unexpected(ok.error());
+  auto target = resolve_workspace_path(*root, *rel);
+  if (!target) return std::unexpected(target.error());
+  return write_file_atomic(*target, *body, replace ? Overwrite::allowed : Overwrite::forbidden);
+}
+
+}  // namespace vp::fsops

@@ -1,0 +1,142 @@
+// The file service's commands: read the named arguments (or the raw body and headers), run the body and
+// answer its value or its error text.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vp/fsops/recovery.hpp"
+#include "vp/fsops/settings.hpp"
+#include "vp/fsops/workspace_files.hpp"
+#include "vp/main/command_bodies.hpp"
+#include "vp/shell/args.hpp"
+
+namespace vp::main::bodies {
+namespace {
+
+using shell::Json;
+
+// The settings folder's location, shared by every command for the life of the process.
+fsops::RememberedFolder& remembered_settings_folder() {
+  static fsops::RememberedFolder remembered;
+  return remembered;
+}
+
+fsops::SettingsSource settings_of(const AppHandle& app) {
+  return {[app] { return app->app_data_dir(); }, &remembered_settings_folder()};
+}
+
+void fail(InvokeRequest& request, std::string text) { request.responder.respond(shell::reply_error(std::move(text))); }
+
+// Text arguments read by key in the given order; the first failure is answered and ends the command.
+template <std::size_t N>
+std::optional<std::array<std::string, N>> text_args(InvokeRequest& request, const std::array<std::string_view, N>& keys) {
+  std::array<std::string, N> values;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto value = shell::arg_string(request, keys[i]);
+    if (!value) {
+      fail(request, std::move(value.error()));
+      return std::nullopt;
+    }
+    values[i] = std::move(*value);
+  }
+  return values;
+}
+
+template <class T, class ToReply>
+void answer(InvokeRequest& request, fsops::Outcome<T>&& outcome, ToReply&& to_reply) {
+  if (!outcome) return fail(request, std::move(outcome.error().text));
+  request.responder.respond(to_reply(*outcome));
+}
+
+void answer_null(InvokeRequest& request, fsops::Outcome<void>&& outcome) {
+  if (!outcome) return fail(request, std::move(outcome.error().text));
+  request.responder.respond(Json(nullptr));
+}
+
+Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+}  // namespace
+
+void app_info(const AppHandle& app, InvokeRequest& request) {
+  answer(request, fsops::app_info(settings_of(app), app->context().config.version),
+         [](const fsops::AppInfo& info) { return to_json(info); });
+}
+
+void load_app_config(const AppHandle& app, InvokeRequest& request) {
+  answer(request, fsops::load_app_config(settings_of(app)), optional_text);
+}
+
+void save_app_config(const AppHandle& app, InvokeRequest& request) {
+  auto args = text_args<1>(request, {"content"});
+  if (!args) return;
+  answer_null(request, fsops::save_app_config(settings_of(app), (*args)[0]));
+}
+
+void read_text(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  answer(request, fsops::read_text((*args)[0], (*args)[1]),
+         [](const fsops::ReadTextResult& result) { return to_json(result); });
+}
+
+void file_stamp(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  answer(request, fsops::file_stamp((*args)[0], (*args)[1]),
+         [](const std::optional<fsops::FileStamp>& stamp) { return stamp ? to_json(*stamp) : Json(nullptr); });
+}
+
+void write_text_guarded(const AppHandle& app, InvokeRequest& request) {
+  auto args = text_args<4>(request, {"root", "rel", "content", "mode"});
+  if (!args) return;
+  auto expected_hash = shell::arg_optional_string(request, "expectedHash");
+  if (!expected_hash) return fail(request, std::move(expected_hash.error()));
+  const auto& [root, rel, content, mode] = *args;
+  std::optional<std::string_view> hash;
+  if (*expected_hash) hash = **expected_hash;
+  answer(request, fsops::write_text_guarded(settings_of(app), root, rel, content, mode, hash),
+         [](const fsops::FileStamp& stamp) { return to_json(stamp); });
+}
+
+void read_bytes(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  auto bytes = fsops::read_bytes((*args)[0], (*args)[1]);
+  if (!bytes) return fail(request, std::move(bytes.error().text));
+  request.responder.respond(std::move(*bytes));
+}
+
+void write_bytes(const AppHandle&, InvokeRequest& request) {
+  const auto* body = std::get_if<shell::Bytes>(&request.payload);
+  answer_null(request, fsops::write_bytes(fsops::RawRequest{body, &request.headers.items()}));
+}
+
+void write_recovery(const AppHandle& app, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"name", "content"});
+  if (!args) return;
+  answer(request, fsops::write_recovery(settings_of(app), (*args)[0], (*args)[1]),
+         [](const std::string& path) { return Json(path); });
+}
+
+void read_recovery(const AppHandle& app, InvokeRequest& request) {
+  auto args = text_args<1>(request, {"name"});
+  if (!args) return;
+  answer(request, fsops::read_recovery(settings_of(app), (*args)[0]), optional_text);
+}
+
+void delete_recovery(const AppHandle& app, InvokeRequest& request) {
+  auto args = text_args<1>(request, {"name"});
+  if (!args) return;
+  answer_null(request, fsops::delete_recovery(settings_of(app), (*args)[0]));
+}
+
+void list_recovery(const AppHandle& app, InvokeRequest& request) {
+  answer(request, fsops::list_recovery(settings_of(app)), [](const std::vector<std::string>& names) {
+    Json out = Json::array();
+    for (const auto& name : names) out.push_back(name);
+    return out;
+  });
+}
+
+}  // namespace vp::main::bodies

@@ -1,0 +1,201 @@
+// Reads and writes of single workspace files.
+#include <gtest/gtest.h>
+
+#include "settings_source.hpp"
+#include "vp/fsops/recovery.hpp"
+#include "vp/fsops/text.hpp"
+#include "vp/fsops/workspace_files.hpp"
+
+namespace vp::fsops {
+namespace {
+
+class WorkspaceFiles : public ::testing::Test {
+ protected:
+  test::TestSettings settings;
+  test::TempDir ws;
+  std::string root = ws.str();
+  std::string data = (ws / "velloran-planner.json").string();
+
+  std::filesystem::path previous_copy() const {
+    return settings.app_data / "recovery" / ("previous-" + fnv1a64_hex(root) + ".json");
+  }
+  Outcome<FileStamp> save(std::string_view content, std::string_view mode, std::optional<std::string_view> hash) {
+    return write_text_guarded(settings.source, root, "velloran-planner.json", content, mode, hash);
+  }
+};
+
+TEST_F(WorkspaceFiles, ReadTextKeepsBytesAndStampsThem) {
+  const std::string text = "\xEF\xBB\xBF{\r\n}";
+  test::write_file(data, text);
+  auto got = read_text(root, "velloran-planner.json");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->content, text);
+  EXPECT_EQ(got->stamp, make_file_stamp(data, bytes_of(text)));
+  EXPECT_EQ(to_json(*got).begin().key(), "content");
+}
+
+TEST_F(WorkspaceFiles, ReadFailures) {
+  test::write_file(ws / "latin1.json", "caf\xE9");
+  std::filesystem::create_directory(ws / "folder");
+  const std::string missing_root = (ws / "missing").string();
+  struct Case {
+    std::string root, rel, read_text_error, read_bytes_error;
+  };
+  const Case cases[] = {
+      {root, "latin1.json", "IO: latin1.json is not UTF-8 text", ""},
+      {root, "gone.json", "NOT_FOUND: read gone.json: No such file or directory (os error 2)",
+       "NOT_FOUND: read gone.json: No such file or directory (os error 2)"},
+      {missing_root, "../x", "UNAVAILABLE: workspace folder is not available: " + missing_root,
+       "INVALID_PATH: unsafe relative path: ../x"},
+      {missing_root, "a.png", "UNAVAILABLE: workspace folder is not available: " + missing_root,
+       "NOT_FOUND: read a.png: No such file or directory (os error 2)"},
+      {"", "a", "UNAVAILABLE: workspace folder is not available: ", "INVALID_PATH: empty workspace path"},
+      {root, "folder", "IO: read folder: Is a directory (os error 21)", "IO: read folder: Is a directory (os error 21)"},
+      {root, std::string("a\0b", 3), "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte",
+       "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_text(c.root, c.rel).error().text, c.read_text_error) << c.rel;
+    auto bytes = read_bytes(c.root, c.rel);
+    if (c.read_bytes_error.empty()) {
+      EXPECT_TRUE(bytes) << c.rel;
+    } else {
+      EXPECT_EQ(bytes.error().text, c.read_bytes_error) << c.rel;
+    }
+  }
+}
+
+TEST_F(WorkspaceFiles, FileStampWithoutRootCheck) {
+  test::write_file(data, "abc");
+  auto stamp = file_stamp(root, "velloran-planner.json");
+  ASSERT_TRUE(stamp && stamp->has_value());
+  EXPECT_EQ((*stamp)->hash, "e71fa2190541574b");
+  for (const std::string& missing_root : {root, (ws / "missing").string()}) {
+    auto none = file_stamp(missing_root, "gone.json");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value());
+  }
+  std::filesystem::create_directory(ws / "folder");
+  EXPECT_EQ(file_stamp(root, "folder").error().text, "IO: read file: Is a directory (os error 21)");
+  EXPECT_EQ(file_stamp(" ", "a").error().text, "INVALID_PATH: empty workspace path");
+}
+
+TEST_F(WorkspaceFiles, GuardedWriteModes) {
+  const std::optional<std::string_view> no_hash;
+  // Create: the file must not exist, whatever the hash says.
+  auto created = save("one", "create", "whatever");
+  ASSERT_TRUE(created);
+  EXPECT_EQ(*created, make_file_stamp(data, bytes_of("one")));
+  EXPECT_EQ(save("two", "create", fnv1a64_hex(std::string_view("one"))).error().text, "EXISTS: " + data + " already exists");
+
+  // A wrong or upper-case hash is a conflict and changes nothing.
+  std::string upper = fnv1a64_hex(std::string_view("one"));
+  for (auto& c : upper) c = static_cast<char>(std::toupper(c));
+  for (const std::string& hash : {upper, std::string("0000000000000000")}) {
+    EXPECT_EQ(save("two", "replace", hash).error().text,
+              "CONFLICT: the data file was changed outside Velloran Planner");
+  }
+  EXPECT_EQ(test::read_file(data), "one");
+  EXPECT_FALSE(std::filesystem::exists(previous_copy()));
+
+  // The matching hash replaces and keeps the old version.
+  auto replaced = save("two", "replace", fnv1a64_hex(std::string_view("one")));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->hash, fnv1a64_hex(std::string_view("two")));
+  EXPECT_EQ(replaced->size, 3u);
+  EXPECT_EQ(test::read_file(data), "two");
+  EXPECT_EQ(test::read_file(previous_copy()), "one");
+
+  // Without a hash: replaced unguarded, no new copy.
+  ASSERT_TRUE(save("three", "replace", no_hash));
+  EXPECT_EQ(test::read_file(previous_copy()), "one");
+  EXPECT_EQ(test::names_in(ws.path()), std::vector<std::string>{"velloran-planner.json"});
+}
+
+TEST_F(WorkspaceFiles, ReplaceOfAMissingFile) {
+  EXPECT_EQ(save("x", "replace", "cbf29ce484222325").error().text,
+            "NOT_FOUND: read current data file: No such file or directory (os error 2)");
+  EXPECT_FALSE(std::filesystem::exists(data));
+  ASSERT_TRUE(save("x", "Create", std::nullopt));  // any mode but "create" replaces
+  EXPECT_EQ(test::read_file(data), "x");
+  EXPECT_FALSE(std::filesystem::exists(settings.app_data));
+}
+
+TEST_F(WorkspaceFiles, GuardedSaveGoesOnWithoutARecoveryFolder) {
+  test::write_file(data, "one");
+  RememberedFolder remembered;
+  auto saved = write_text_guarded(test::unknown_settings(remembered), root, "velloran-planner.json", "two", "replace",
+                                  fnv1a64_hex(std::string_view("one")));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(test::read_file(data), "two");
+}
+
+TEST_F(WorkspaceFiles, GuardedWriteRefusals) {
+  const std::string missing = (ws / "missing").string();
+  EXPECT_EQ(write_text_guarded(settings.source, missing, "a/../b", "x", "create", std::nullopt).error().text,
+            "UNAVAILABLE: workspace folder is not available: " + missing);
+  EXPECT_EQ(write_text_guarded(settings.source, root, "a/../b", "x", "create", std::nullopt).error().text,
+            "INVALID_PATH: unsafe relative path: a/../b");
+  EXPECT_EQ(write_text_guarded(settings.source, root, "sub/x.json", "x", "create", std::nullopt).error().text,
+            "UNAVAILABLE: folder is not available: " + root + "/sub");
+  EXPECT_TRUE(test::names_in(ws.path()).empty());
+}
+
+class WriteBytes : public WorkspaceFiles {
+ protected:
+  Outcome<void> write(const os::Bytes* body, HeaderList headers) {
+    return write_bytes(RawRequest{body, &headers});
+  }
+};
+
+TEST_F(WriteBytes, HeadersModesAndRefusals) {
+  const os::Bytes png{0x89, 'P', 'N', 'G'};
+  const os::Bytes empty;
+  const std::string image = (ws / "img.png").string();
+  test::write_file(image, "old");
+  const std::string enc_root = root;  // temporary folders need no encoding; decoding is tested below
+  struct Case {
+    const os::Bytes* body;
+    HeaderList headers;
+    std::string error;  // "" for success
+  };
+  const Case cases[] = {
+      {nullptr, {}, "IO: expected a binary request body"},
+      {&png, {{"x-rel", "a.png"}}, "IO: missing header x-root"},
+      {&png, {{"x-root", enc_root}}, "IO: missing header x-rel"},
+      {&png, {{"x-root", enc_root}, {"x-rel", "img.png"}}, "EXISTS: " + image + " already exists"},
+      {&png, {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "Replace"}}, "EXISTS: " + image + " already exists"},
+      {&png, {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "replace\x01"}}, "EXISTS: " + image + " already exists"},
+      {&png, {{"x-root", enc_root}, {"x-rel", "%2E%2E%2Fescape.png"}}, "INVALID_PATH: unsafe relative path: ../escape.png"},
+      {&png, {{"x-root", enc_root}, {"x-rel", "a%5Cb.png"}}, "INVALID_PATH: unsafe relative path: a\\b.png"},
+      {&png, {{"x-root", enc_root}, {"x-rel", "C%3Ax.png"}}, "INVALID_PATH: unsafe relative path: C:x.png"},
+      {&png, {{"x-root", enc_root + "%2Fmissing"}, {"x-rel", "a.png"}},
+       "UNAVAILABLE: workspace folder is not available: " + root + "/missing"},
+      {&png, {{"x-root", enc_root}, {"x-rel", "a%00b.png"}},
+       "IO: create temporary file: file name contained an unexpected NUL byte"},
+      {&empty, {{"X-Root", enc_root}, {"X-Rel", "empty.png"}}, ""},
+      {&png, {{"x-root", enc_root}, {"x-rel", "new%20one.png"}}, ""},
+  };
+  for (const auto& c : cases) {
+    auto got = write(c.body, c.headers);
+    if (c.error.empty()) {
+      EXPECT_TRUE(got) << got.error().text;
+    } else {
+      ASSERT_FALSE(got) << c.error;
+      EXPECT_EQ(got.error().text, c.error);
+    }
+  }
+  EXPECT_EQ(test::read_file(image), "old");
+  EXPECT_EQ(test::read_file(ws / "empty.png"), "");
+  EXPECT_EQ(test::read_file(ws / "new one.png"), "\x89PNG");
+  EXPECT_EQ(test::names_in(ws.path()), (std::vector<std::string>{"empty.png", "img.png", "new one.png"}));
+
+  ASSERT_TRUE(write(&png, {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "replace"}}));
+  EXPECT_EQ(test::read_file(image), "\x89PNG");
+  auto back = read_bytes(root, "img.png");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, png);
+}
+
+}  // namespace
+}  // namespace vp::fsops
