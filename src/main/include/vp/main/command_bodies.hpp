@@ -30,4 +30,18 @@ void read_recovery(const AppHandle&, InvokeRequest&);
 void delete_recovery(const AppHandle&, InvokeRequest&);
 void list_recovery(const AppHandle&, InvokeRequest&);
 
+// commands_folders.cpp
+void inspect_workspace(const AppHandle&, InvokeRequest&);
+void path_exists(const AppHandle&, InvokeRequest&);
+void ensure_dir(const AppHandle&, InvokeRequest&);
+void list_dir(const AppHandle&, InvokeRequest&);
+void rename_file(const AppHandle&, InvokeRequest&);
+void remove_file(const AppHandle&, InvokeRequest&);
+void remove_empty_dir(const AppHandle&, InvokeRequest&);
+void copy_workspace(const AppHandle&, InvokeRequest&);
+void read_external(const AppHandle&, InvokeRequest&);
+void write_external(const AppHandle&, InvokeRequest&);
+void open_folder(const AppHandle&, InvokeRequest&);
+void reveal_file(const AppHandle&, InvokeRequest&);
+
 }  // namespace vp::main::bodies

@@ -1,0 +1,91 @@
+// The file service's folder, inspection, copy and external-file commands: read the named arguments (or
+// the raw body and headers), run the body and answer its value or its error text.
+#include "vp/fsops/copy.hpp"
+#include "vp/fsops/external.hpp"
+#include "vp/fsops/folders.hpp"
+#include "vp/fsops/inspect.hpp"
+#include "vp/main/command_bodies.hpp"
+
+#include "reply.hpp"
+
+namespace vp::main::bodies {
+
+using reply::answer;
+using reply::answer_null;
+using reply::text_args;
+using shell::Json;
+
+void inspect_workspace(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<1>(request, {"root"});
+  if (!args) return;
+  request.responder.respond(fsops::to_json(fsops::inspect_workspace((*args)[0])));
+}
+
+void path_exists(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  answer(request, fsops::path_exists((*args)[0], (*args)[1]), [](bool exists) { return Json(exists); });
+}
+
+void ensure_dir(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  answer_null(request, fsops::ensure_dir((*args)[0], (*args)[1]));
+}
+
+void list_dir(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  answer(request, fsops::list_dir((*args)[0], (*args)[1]),
+         [](const std::vector<fsops::DirEntry>& entries) { return fsops::to_json(entries); });
+}
+
+void rename_file(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<3>(request, {"root", "from", "to"});
+  if (!args) return;
+  answer_null(request, fsops::rename_file((*args)[0], (*args)[1], (*args)[2]));
+}
+
+void remove_file(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  answer_null(request, fsops::remove_file((*args)[0], (*args)[1]));
+}
+
+void remove_empty_dir(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  answer_null(request, fsops::remove_empty_dir((*args)[0], (*args)[1]));
+}
+
+void copy_workspace(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"src", "dst"});
+  if (!args) return;
+  answer(request, fsops::copy_workspace((*args)[0], (*args)[1]),
+         [](const fsops::CopyResult& result) { return fsops::to_json(result); });
+}
+
+void read_external(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<1>(request, {"path"});
+  if (!args) return;
+  answer(request, fsops::read_external((*args)[0]), [](shell::Bytes bytes) { return shell::Reply(std::move(bytes)); });
+}
+
+void write_external(const AppHandle&, InvokeRequest& request) {
+  const auto* body = std::get_if<shell::Bytes>(&request.payload);
+  answer_null(request, fsops::write_external(fsops::RawRequest{body, &request.headers.items()}));
+}
+
+void open_folder(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<1>(request, {"path"});
+  if (!args) return;
+  answer_null(request, fsops::open_folder((*args)[0]));
+}
+
+void reveal_file(const AppHandle&, InvokeRequest& request) {
+  auto args = text_args<2>(request, {"root", "rel"});
+  if (!args) return;
+  answer_null(request, fsops::reveal_file((*args)[0], (*args)[1]));
+}
+
+}  // namespace vp::main::bodies

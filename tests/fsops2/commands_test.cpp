@@ -1,0 +1,104 @@
+// The glue of the folder, inspection, copy and external-file commands: arguments by key, the answer's
+// form, and their place in the command table.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "support/temp_dir.hpp"
+#include "vp/main/command_bodies.hpp"
+#include "vp/main/dispatch.hpp"
+
+namespace vp::main {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Json;
+
+// Runs a body on a request and gives back its one answer.
+shell::Reply call(main::CommandBody body, std::string name, shell::Payload payload, shell::Headers headers = {}) {
+  std::optional<shell::Reply> reply;
+  shell::InvokeRequest request{std::move(name), std::move(payload), std::move(headers), {},
+                               shell::Responder([&](shell::Reply r) { reply = std::move(r); })};
+  body(nullptr, request);
+  EXPECT_TRUE(reply.has_value());
+  return reply ? std::move(*reply) : shell::reply_error("no answer");
+}
+
+std::string text_of(const shell::Reply& reply) {
+  if (const auto* error = std::get_if<shell::ErrorText>(&reply)) return "error " + error->text;
+  if (const auto* json = std::get_if<Json>(&reply)) return json->dump();
+  const auto& bytes = std::get<shell::Bytes>(reply);
+  return "bytes " + std::string(bytes.begin(), bytes.end());
+}
+
+TEST(FolderCommands, AreTaskCommandsOfTheTable) {
+  const std::pair<std::string_view, CommandBody> expected[] = {
+      {"inspect_workspace", &bodies::inspect_workspace}, {"path_exists", &bodies::path_exists},
+      {"ensure_dir", &bodies::ensure_dir},               {"list_dir", &bodies::list_dir},
+      {"rename_file", &bodies::rename_file},             {"remove_file", &bodies::remove_file},
+      {"remove_empty_dir", &bodies::remove_empty_dir},   {"copy_workspace", &bodies::copy_workspace},
+      {"read_external", &bodies::read_external},         {"write_external", &bodies::write_external},
+      {"open_folder", &bodies::open_folder},             {"reveal_file", &bodies::reveal_file},
+  };
+  for (const auto& [name, body] : expected) {
+    auto spec = std::ranges::find(command_table(), name, &CommandSpec::name);
+    ASSERT_NE(spec, command_table().end()) << name;
+    EXPECT_EQ(spec->body, body) << name;
+    EXPECT_EQ(spec->mode, RunMode::task) << name;
+  }
+}
+
+TEST(FolderCommands, AnswersInTheirForms) {
+  test::TempDir dir;
+  const std::string root = dir.str();
+  fs::create_directory(dir / "src");
+  test::write_file(dir / "src/velloran-planner.json", "{}");
+  test::write_file(dir / "pic.png", "png");
+  struct Case {
+    main::CommandBody body;
+    const char* name;
+    Json args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {&bodies::path_exists, "path_exists", {{"root", root}, {"rel", "pic.png"}}, "true"},
+      {&bodies::ensure_dir, "ensure_dir", {{"root", root}, {"rel", "a/b"}}, "null"},
+      {&bodies::list_dir, "list_dir", {{"root", root}, {"rel", "a"}}, R"([{"name":"b","isDir":true,"size":0}])"},
+      {&bodies::rename_file, "rename_file", {{"root", root}, {"from", "a/b"}, {"to", "c"}}, "null"},
+      {&bodies::remove_empty_dir, "remove_empty_dir", {{"root", root}, {"rel", "c"}}, "null"},
+      {&bodies::remove_file, "remove_file", {{"root", root}, {"rel", "a"}},
+       "error INVALID_PATH: refusing to remove a folder"},
+      {&bodies::copy_workspace, "copy_workspace", {{"src", root + "/src"}, {"dst", root + "/dst"}},
+       R"({"files":1,"bytes":2})"},
+      {&bodies::inspect_workspace, "inspect_workspace", {{"root", root + "/dst"}},
+       R"({"exists":true,"isDir":true,"writable":true,"hasJson":true,"hasGenshinDir":true,"hasHsrDir":true,)"
+       R"("entryCount":3,"childWorkspaces":[]})"},
+      {&bodies::read_external, "read_external", {{"path", root + "/pic.png"}}, "bytes png"},
+      {&bodies::reveal_file, "reveal_file", {{"root", root}, {"rel", "gone"}}, "error NOT_FOUND: gone not found"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_of(call(c.body, c.name, c.args)), c.expected) << c.name;
+}
+
+TEST(FolderCommands, ArgumentsAreReadByKeyInOrder) {
+  const std::string prefix = "error invalid args ";
+  EXPECT_EQ(text_of(call(&bodies::rename_file, "rename_file", Json{{"root", "/r"}, {"to", "x"}})),
+            prefix + "`from` for command `rename_file`: command rename_file missing required key from");
+  EXPECT_EQ(text_of(call(&bodies::copy_workspace, "copy_workspace", Json{{"dst", 1}})),
+            prefix + "`src` for command `copy_workspace`: command copy_workspace missing required key src");
+  EXPECT_EQ(text_of(call(&bodies::open_folder, "open_folder", shell::Bytes{})),
+            prefix + "`path` for command `open_folder`: command open_folder expected a value for key path but the "
+                     "IPC call used a bytes payload");
+}
+
+TEST(FolderCommands, WriteExternalTakesTheRawBodyAndItsHeader) {
+  test::TempDir dir;
+  shell::Headers headers;
+  headers.add("x-path", dir.str() + "/new%20file.bin");
+  EXPECT_EQ(text_of(call(&bodies::write_external, "write_external", shell::Bytes{'o', 'k'}, headers)), "null");
+  EXPECT_EQ(test::read_file(dir / "new file.bin"), "ok");
+  EXPECT_EQ(text_of(call(&bodies::write_external, "write_external", Json::object(), headers)),
+            "error IO: expected a binary request body");
+}
+
+}  // namespace
+}  // namespace vp::main
