@@ -1,0 +1,206 @@
+#include "vp/main/host_config.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "vp/main/permissions.hpp"
+
+#ifndef VP_UPDATE_ENDPOINT
+#error "VP_UPDATE_ENDPOINT must be defined by the build"
+#endif
+#ifndef VP_UPDATE_PUBKEY
+#error "VP_UPDATE_PUBKEY must be defined by the build"
+#endif
+
+namespace vp::main {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::expected<std::uint64_t, std::string> parse_number(std::string_view part, std::string_view what) {
+  if (part.empty()) return std::unexpected("empty " + std::string(what) + " version number");
+  if (part.size() > 1 && part[0] == '0') return std::unexpected("leading zero in " + std::string(what) + " version");
+  std::uint64_t value = 0;
+  for (const char c : part) {
+    if (!is_digit(c)) return std::unexpected("invalid character in " + std::string(what) + " version");
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::unexpected(std::string(what) + " version too large");
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Dot-separated identifiers of [0-9A-Za-z-]; in a pre-release, numeric ones have no leading zero.
+std::expected<void, std::string> check_identifiers(std::string_view text, bool pre_release) {
+  const std::string what = pre_release ? "pre-release" : "build metadata";
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find('.', start);
+    if (end == std::string_view::npos) end = text.size();
+    const auto id = text.substr(start, end - start);
+    if (id.empty()) return std::unexpected("empty identifier in " + what);
+    bool numeric = true;
+    for (const char c : id) {
+      if (!is_digit(c) && !is_alpha(c) && c != '-') return std::unexpected("invalid character in " + what);
+      numeric = numeric && is_digit(c);
+    }
+    if (pre_release && numeric && id.size() > 1 && id[0] == '0') {
+      return std::unexpected("leading zero in " + what);
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+[[noreturn]] void fail_configuration(const std::string& reason) {
+  const std::string message = "failed to build the host configuration: " + reason + "\n";
+  std::fputs(message.c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+template <typename T>
+T or_fail(std::expected<T, std::string> value) {
+  if (!value) fail_configuration(value.error());
+  return std::move(*value);
+}
+
+}  // namespace
+
+shell::WindowSettings main_window_settings() {
+  shell::WindowSettings w;
+  w.label = std::string(kMainWindowLabel);
+  w.create = true;
+  w.url = "index.html";
+  w.drag_drop_enabled = false;  // dropped files reach the page as web drag-and-drop
+  w.center = true;
+  w.width = 1440;
+  w.height = 900;
+  w.min_width = 1200;
+  w.min_height = 720;
+  w.title = std::string(kProductName);
+  w.visible = false;  // startup_ready shows it once the page has rendered
+  w.background_color = shell::Rgba{25, 26, 31, 255};
+  w.general_autofill_enabled = false;
+  return w;
+}
+
+shell::Json update_settings() {
+  shell::Json settings = shell::Json::object();
+  settings["endpoints"] = shell::Json::array({VP_UPDATE_ENDPOINT});
+  settings["pubkey"] = VP_UPDATE_PUBKEY;
+  settings["windows"] = shell::Json{{"installMode", "passive"}};
+  return settings;
+}
+
+shell::Config host_configuration() {
+  shell::Config config;
+  config.product_name = std::string(kProductName);
+  config.version = std::string(kVersion);
+  config.identifier = std::string(kIdentifier);
+  config.windows = {main_window_settings()};
+  config.content_security_policy = std::string(kContentSecurityPolicy);
+  config.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                  "icons/icon.ico"};
+  config.plugins.emplace("updater", update_settings());
+  config.dev_url = std::string(kDevUrl);
+  config.frontend_dist = std::string(kFrontendDist);
+  return config;
+}
+
+std::expected<shell::SemVer, std::string> parse_semver(std::string_view text) {
+  shell::SemVer v;
+  if (const auto plus = text.find('+'); plus != std::string_view::npos) {
+    v.build = std::string(text.substr(plus + 1));
+    if (auto ok = check_identifiers(v.build, false); !ok) return std::unexpected(ok.error());
+    text = text.substr(0, plus);
+  }
+  if (const auto dash = text.find('-'); dash != std::string_view::npos) {
+    v.pre = std::string(text.substr(dash + 1));
+    if (auto ok = check_identifiers(v.pre, true); !ok) return std::unexpected(ok.error());
+    text = text.substr(0, dash);
+  }
+  const auto dot1 = text.find('.');
+  const auto dot2 = dot1 == std::string_view::npos ? dot1 : text.find('.', dot1 + 1);
+  if (dot2 == std::string_view::npos) return std::unexpected("a version needs major.minor.patch");
+  auto major = parse_number(text.substr(0, dot1), "major");
+  auto minor = parse_number(text.substr(dot1 + 1, dot2 - dot1 - 1), "minor");
+  auto patch = parse_number(text.substr(dot2 + 1), "patch");
+  if (!major) return std::unexpected(major.error());
+  if (!minor) return std::unexpected(minor.error());
+  if (!patch) return std::unexpected(patch.error());
+  v.major = *major;
+  v.minor = *minor;
+  v.patch = *patch;
+  return v;
+}
+
+std::expected<void, std::string> check_url(std::string_view text) {
+  const auto sep = text.find("://");
+  if (sep == std::string_view::npos || sep == 0 || !is_alpha(text[0])) {
+    return std::unexpected("relative URL without a base");
+  }
+  for (const char c : text.substr(0, sep)) {
+    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') {
+      return std::unexpected("invalid scheme");
+    }
+  }
+  auto authority = text.substr(sep + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  authority = authority.substr(authority.find('@') == std::string_view::npos ? 0 : authority.find('@') + 1);
+  std::string_view host = authority, port;
+  const auto close = authority.starts_with('[') ? authority.find(']') : std::string_view::npos;
+  if (authority.starts_with('[')) {  // an IPv6 address
+    if (close == std::string_view::npos) return std::unexpected("invalid IPv6 address");
+    for (const char c : authority.substr(1, close - 1)) {
+      if (!is_digit(c) && !(c >= 'a' && c <= 'f') && !(c >= 'A' && c <= 'F') && c != ':' && c != '.') {
+        return std::unexpected("invalid IPv6 address");
+      }
+    }
+    host = authority.substr(0, close + 1);
+  } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+  }
+  if (host.size() < authority.size()) {
+    if (authority[host.size()] != ':') return std::unexpected("invalid port number");
+    port = authority.substr(host.size() + 1);
+  }
+  if (host.empty()) return std::unexpected("empty host");
+  if (!host.starts_with('[')) {
+    for (const char c : host) {
+      if (!is_alpha(c) && !is_digit(c) && c != '-' && c != '.') return std::unexpected("invalid domain character");
+    }
+  }
+  std::uint32_t value = 0;
+  for (const char c : port) {
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (!is_digit(c) || value > 65535) return std::unexpected("invalid port number");
+  }
+  return {};
+}
+
+std::expected<shell::PackageInfo, std::string> package_info() {
+  auto version = parse_semver(kVersion);
+  if (!version) return std::unexpected(version.error());
+  return shell::PackageInfo{
+      .name = std::string(kProductName),
+      .version = std::move(*version),
+      .description = std::string(kDescription),
+      .authors = std::string(kMaker),
+      .crate_name = std::string(kPackageName),
+  };
+}
+
+shell::Context build_host_context(const shell::AssetServer& assets, const IconDecoder& decode_icon) {
+  shell::Context context;
+  context.config = host_configuration();
+  if (auto ok = check_url(context.config.dev_url); !ok) fail_configuration("development address: " + ok.error());
+  if (decode_icon) context.default_window_icon = decode_icon(window_icon_png());
+  context.package = or_fail(package_info());
+  context.assets = &assets;
+  context.permissions = or_fail(resolve_capability(main_capability()));
+  return context;
+}
+
+}  // namespace vp::main
