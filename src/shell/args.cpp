@@ -69,6 +69,15 @@ std::expected<std::optional<std::string>, std::string> arg_optional_string(const
   return std::optional<std::string>{value->get<std::string>()};
 }
 
+std::expected<std::int64_t, std::string> arg_integer(const InvokeRequest& request, std::string_view key) {
+  auto found = find_arg(request, key);
+  if (!found) return std::unexpected(found.error());
+  const Json* value = *found;
+  if (value == nullptr) return std::unexpected(missing_key(request, key));
+  if (!value->is_number_integer()) return std::unexpected(type_mismatch(request, key, *value, "i64"));
+  return value->get<std::int64_t>();
+}
+
 std::expected<Json, std::string> arg_value(const InvokeRequest& request, std::string_view key) {
   auto found = find_arg(request, key);
   if (!found) return std::unexpected(found.error());

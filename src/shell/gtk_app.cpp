@@ -1,1 +1,235 @@
-// GTK shell: filled by the shell work.
+#include "gtk_app.hpp"
+
+#include <gtk/gtk.h>
+
+#include <utility>
+
+#include "gtk_window.hpp"
+#include "vp/shell/builder.hpp"
+#include "vp/shell/process.hpp"
+#include "web_context.hpp"
+
+namespace vp::shell {
+
+// ---- the application handle ----
+
+GtkApp::GtkApp(GtkAppParts parts)
+    : context_(std::move(parts.context)),
+      main_thread_(std::this_thread::get_id()),
+      queue_([this] {
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer self) {
+              static_cast<GtkApp*>(self)->queue_.drain();
+              return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+      }),
+      pool_(TaskPool::default_size()),
+      events_(std::make_shared<EventRegistry>()),
+      setup_(std::move(parts.setup)),
+      executable_(std::move(parts.executable)) {
+  // The facilities the program registered, in order, then the shell's own.
+  auto facilities = std::move(parts.facilities);
+  facilities.push_back(make_event_facility(events_));
+  for (const auto& facility : facilities) {
+    for (auto& script : facility->page_scripts()) page_scripts_.push_back(std::move(script));
+  }
+  router_ = std::make_unique<Router>(std::move(facilities), &context_.permissions, std::move(parts.handler));
+  loop_ = g_main_loop_new(nullptr, FALSE);
+}
+
+GtkApp::~GtkApp() {
+  queue_.close();
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+  g_main_loop_unref(loop_);
+}
+
+std::expected<std::shared_ptr<GtkApp>, std::string> GtkApp::create(GtkAppParts parts) {
+  if (parts.context.assets == nullptr) return std::unexpected(std::string("no built-in page assets"));
+  auto app = std::shared_ptr<GtkApp>(new GtkApp(std::move(parts)));
+  bool ephemeral = false;
+  for (const auto& window : app->context_.config.windows) ephemeral = ephemeral || window.incognito;
+  auto web = create_web_context(*app, ephemeral);
+  if (!web) return std::unexpected(web.error());
+  app->web_context_ = *web;
+  return app;
+}
+
+std::expected<void, std::string> GtkApp::start() {
+  for (const auto& settings : context_.config.windows) {
+    if (!settings.create) continue;
+    auto window = GtkWebviewWindow::create(*this, settings);
+    if (!window) return std::unexpected(window.error());
+    std::lock_guard lock(views_mutex_);
+    views_[settings.label] = *window;
+  }
+  if (setup_) return setup_(shared_from_this());
+  return {};
+}
+
+int GtkApp::run() {
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer self) {
+        if (auto started = static_cast<GtkApp*>(self)->start(); !started) {
+          fatal("Failed to setup app: " + started.error());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_main_loop_run(loop_);
+
+  // Refuse further work, then close what is still open so that the web views' storage is written out.
+  queue_.close();
+  std::map<std::string, std::shared_ptr<GtkWebviewWindow>, std::less<>> open;
+  {
+    std::lock_guard lock(views_mutex_);
+    open = views_;
+  }
+  for (auto& [label, window] : open) window->destroy();
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+
+  int code = 0;
+  {
+    std::lock_guard lock(exit_mutex_);
+    code = exit_code_.value_or(0);
+  }
+  if (restart_.load()) {
+    if (auto exe = executable_; !exe.empty()) fatal("failed to restart: " + reexec(exe));
+  }
+  return code;
+}
+
+void GtkApp::quit(int code) {
+  {
+    std::lock_guard lock(exit_mutex_);
+    if (!exit_code_) exit_code_ = code;
+  }
+  g_main_loop_quit(loop_);
+}
+
+bool GtkApp::run_on_main(std::function<void()> work) {
+  if (on_main_thread() && !queue_.closed()) {
+    work();
+    return true;
+  }
+  return queue_.post(std::move(work));
+}
+
+void GtkApp::exit(int code) {
+  if (!run_on_main([this, code] { quit(code); })) end_process(code);
+}
+
+void GtkApp::restart() {
+  restart_.store(true);
+  exit(0);
+}
+
+std::shared_ptr<Webview> GtkApp::webview(std::string_view label) {
+  std::lock_guard lock(views_mutex_);
+  auto it = views_.find(label);
+  return it != views_.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<GtkWebviewWindow> GtkApp::window_of(WebKitWebView* view) {
+  std::lock_guard lock(views_mutex_);
+  for (const auto& [label, window] : views_) {
+    if (window->view() == view) return window;
+  }
+  return nullptr;
+}
+
+void GtkApp::window_destroyed(const std::string& label) {
+  bool last = false;
+  {
+    std::lock_guard lock(views_mutex_);
+    views_.erase(label);
+    last = views_.empty();
+  }
+  events_->forget_webview(label);
+  if (last) quit(0);
+}
+
+void GtkApp::emit(std::string event, Json payload) {
+  run_on_main([self = shared_from_this(), event = std::move(event), payload = std::move(payload)] {
+    auto& app = static_cast<GtkApp&>(*self);
+    std::vector<std::shared_ptr<GtkWebviewWindow>> targets;
+    {
+      std::lock_guard lock(app.views_mutex_);
+      for (const auto& [label, window] : app.views_) {
+        if (app.events_->listens(label, event)) targets.push_back(window);
+      }
+    }
+    const std::string script = event_dispatch_script(event, payload);
+    for (const auto& window : targets) window->evaluate(script);
+  });
+}
+
+void GtkApp::spawn_task(std::function<void()> task) { pool_.post(std::move(task)); }
+
+std::expected<std::filesystem::path, std::string> GtkApp::app_data_dir() const {
+  return user_app_data_dir(context_.config.identifier);
+}
+
+// ---- building and running ----
+
+namespace {
+
+class GtkApplication final : public Application {
+ public:
+  explicit GtkApplication(std::shared_ptr<GtkApp> app) : app_(std::move(app)) {}
+  AppHandle handle() const override { return app_; }
+  int run() override { return app_->run(); }
+
+ private:
+  std::shared_ptr<GtkApp> app_;
+};
+
+}  // namespace
+
+struct Builder::State {
+  std::vector<std::unique_ptr<Facility>> facilities;
+  SetupHook setup;
+  CommandHandler handler;
+};
+
+Builder::Builder() : state_(std::make_unique<State>()) {}
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+
+Builder& Builder::facility(std::unique_ptr<Facility> facility) {
+  state_->facilities.push_back(std::move(facility));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  state_->setup = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::command_handler(CommandHandler handler) {
+  state_->handler = std::move(handler);
+  return *this;
+}
+
+std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context context) && {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return std::unexpected("failed to initialize GTK: cannot open display " +
+                           std::string(display != nullptr ? display : ""));
+  }
+  auto executable = current_executable();
+  auto app = GtkApp::create(GtkAppParts{
+      .context = std::move(context),
+      .facilities = std::move(state_->facilities),
+      .setup = std::move(state_->setup),
+      .handler = std::move(state_->handler),
+      .executable = executable ? *executable : std::filesystem::path(),
+  });
+  if (!app) return std::unexpected(app.error());
+  return std::make_unique<GtkApplication>(std::move(*app));
+}
+
+}  // namespace vp::shell

@@ -55,6 +55,9 @@ class App : public std::enable_shared_from_this<App> {
   // Ends the event loop with that exit code; after the loop has ended, ends the process directly.
   virtual void exit(int code) = 0;
 
+  // Ends the event loop with exit code 0; the desktop shell then starts the program anew.
+  virtual void restart() { exit(0); }
+
   // The web view of that label, or nullptr.
   [[nodiscard]] virtual std::shared_ptr<Webview> webview(std::string_view label) = 0;
 

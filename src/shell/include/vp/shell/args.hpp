@@ -2,6 +2,7 @@
 // "invalid args `key` for command `name`: " + reason.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ namespace vp::shell {
 // An optional text argument: absent or null give nothing.
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> arg_optional_string(
     const InvokeRequest& request, std::string_view key);
+// A required whole-number argument.
+[[nodiscard]] std::expected<std::int64_t, std::string> arg_integer(const InvokeRequest& request,
+                                                                  std::string_view key);
 // Any JSON value; missing is an error.
 [[nodiscard]] std::expected<Json, std::string> arg_value(const InvokeRequest& request, std::string_view key);
 

@@ -1,0 +1,85 @@
+#include "vp/shell/events.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "vp/shell/args.hpp"
+#include "vp/shell/router.hpp"
+
+namespace vp::shell {
+
+void EventRegistry::add(std::string_view webview, std::string_view event, std::int64_t id) {
+  std::lock_guard lock(mutex_);
+  listeners_.push_back({std::string(webview), std::string(event), id});
+}
+
+void EventRegistry::remove(std::string_view webview, std::string_view event, std::int64_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const Listener& l) { return l.webview == webview && l.event == event && l.id == id; });
+}
+
+void EventRegistry::forget_webview(std::string_view webview) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const Listener& l) { return l.webview == webview; });
+}
+
+bool EventRegistry::listens(std::string_view webview, std::string_view event) const {
+  std::lock_guard lock(mutex_);
+  return std::ranges::any_of(listeners_, [&](const Listener& l) { return l.webview == webview && l.event == event; });
+}
+
+std::string event_dispatch_script(std::string_view event, const Json& payload) {
+  constexpr int kCompact = -1;
+  constexpr bool kEnsureAscii = true;  // keeps the script plain ASCII whatever the payload holds
+  return "window.__VP_BRIDGE__ && window.__VP_BRIDGE__.__dispatch(" +
+         Json(std::string(event)).dump(kCompact, ' ', kEnsureAscii) + ", " +
+         payload.dump(kCompact, ' ', kEnsureAscii) + ");";
+}
+
+namespace {
+
+class EventFacility final : public Facility {
+ public:
+  explicit EventFacility(std::shared_ptr<EventRegistry> registry) : registry_(std::move(registry)) {}
+
+  std::string_view name() const override { return "event"; }
+
+  void handle(const AppHandle& app, std::string_view command, InvokeRequest request) override {
+    request.responder.respond(run(app, command, request));
+  }
+
+ private:
+  Reply run(const AppHandle& app, std::string_view command, const InvokeRequest& request) {
+    if (command == "listen" || command == "unlisten") {
+      auto event = arg_string(request, "event");
+      if (!event) return reply_error(event.error());
+      auto id = arg_integer(request, command == "listen" ? "handler" : "eventId");
+      if (!id) return reply_error(id.error());
+      if (command == "listen") {
+        registry_->add(request.caller.label, *event, *id);
+        return Json(*id);
+      }
+      registry_->remove(request.caller.label, *event, *id);
+      return Json(nullptr);
+    }
+    if (command == "emit") {
+      auto event = arg_string(request, "event");
+      if (!event) return reply_error(event.error());
+      const auto& args = std::get<Json>(request.payload);  // arg_string refused a bytes payload
+      auto payload = args.contains("payload") ? args["payload"] : Json(nullptr);
+      app->emit(std::move(*event), std::move(payload));
+      return Json(nullptr);
+    }
+    return reply_error(not_found_text(request.name));
+  }
+
+  std::shared_ptr<EventRegistry> registry_;
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_event_facility(std::shared_ptr<EventRegistry> registry) {
+  return std::make_unique<EventFacility>(std::move(registry));
+}
+
+}  // namespace vp::shell

@@ -1,0 +1,88 @@
+// The desktop application on GTK 3 + WebKitGTK: private to the shell.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vp/shell/app.hpp"
+#include "vp/shell/events.hpp"
+#include "vp/shell/main_queue.hpp"
+#include "vp/shell/router.hpp"
+#include "vp/shell/task_pool.hpp"
+
+namespace vp::shell {
+
+class GtkWebviewWindow;
+
+struct GtkAppParts {
+  Context context;
+  std::vector<std::unique_ptr<Facility>> facilities;
+  SetupHook setup;
+  CommandHandler handler;
+  std::filesystem::path executable;
+};
+
+class GtkApp final : public App {
+ public:
+  // Main thread, after GTK has been initialised.
+  static std::expected<std::shared_ptr<GtkApp>, std::string> create(GtkAppParts parts);
+  ~GtkApp() override;
+
+  // Main thread: runs the event loop and answers the exit code.
+  int run();
+
+  const Context& context() const override { return context_; }
+  bool run_on_main(std::function<void()> work) override;
+  void exit(int code) override;
+  void restart() override;
+  std::shared_ptr<Webview> webview(std::string_view label) override;
+  void emit(std::string event, Json payload) override;
+  void spawn_task(std::function<void()> task) override;
+  bool message_box_blocking(const MessageBox& box) override;
+  std::expected<std::filesystem::path, std::string> app_data_dir() const override;
+
+  // For the shell's own parts, main thread only.
+  [[nodiscard]] bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  [[nodiscard]] const Router& router() const { return *router_; }
+  [[nodiscard]] EventRegistry& events() { return *events_; }
+  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_; }
+  [[nodiscard]] const std::vector<std::string>& page_scripts() const { return page_scripts_; }
+  // The window of that web view, or nullptr when it is not one of ours.
+  [[nodiscard]] std::shared_ptr<GtkWebviewWindow> window_of(WebKitWebView* view);
+  void window_destroyed(const std::string& label);
+
+ private:
+  explicit GtkApp(GtkAppParts parts);
+  std::expected<void, std::string> start();  // creates the configured windows, then runs the setup hook
+  void quit(int code);
+
+  Context context_;
+  std::thread::id main_thread_;
+  MainQueue queue_;
+  TaskPool pool_;
+  std::shared_ptr<EventRegistry> events_;
+  std::unique_ptr<Router> router_;
+  SetupHook setup_;
+  std::vector<std::string> page_scripts_;
+  std::filesystem::path executable_;
+  WebKitWebContext* web_context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+
+  std::mutex views_mutex_;
+  std::map<std::string, std::shared_ptr<GtkWebviewWindow>, std::less<>> views_;
+
+  std::mutex exit_mutex_;
+  std::optional<int> exit_code_;
+  std::atomic<bool> restart_{false};
+};
+
+}  // namespace vp::shell

@@ -1,0 +1,174 @@
+#include "gtk_window.hpp"
+
+#include "gtk_app.hpp"
+#include "vp/shell/bridge.hpp"
+
+namespace vp::shell {
+namespace {
+
+GdkRGBA to_gdk(const Rgba& c) {
+  return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
+}
+
+std::string css_colour(const Rgba& c) {
+  return "rgba(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+         std::to_string(c.a / 255.0) + ")";
+}
+
+// The window's own background, seen before the web view paints and around it while it resizes.
+void paint_background(GtkWidget* window, const Rgba& colour) {
+  GtkCssProvider* provider = gtk_css_provider_new();
+  const std::string css = "window { background-color: " + css_colour(colour) + "; }";
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+void set_icon(GtkWidget* window, const Icon& icon) {
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
+  g_object_unref(pixbuf);
+}
+
+WebKitUserContentManager* user_content(const GtkApp& app) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto add = [&](std::string_view source) {
+    const std::string text(source);
+    WebKitUserScript* script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  };
+  add(bridge_script());
+  for (const auto& script : app.page_scripts()) add(script);
+  return manager;
+}
+
+std::string start_url(const std::string& url) {
+  if (url.find("://") != std::string::npos) return url;
+  std::string path = url;
+  while (!path.empty() && path.front() == '/') path.erase(0, 1);
+  return std::string(kAssetOrigin) + "/" + path;
+}
+
+}  // namespace
+
+GtkWebviewWindow::GtkWebviewWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+
+GtkWebviewWindow::~GtkWebviewWindow() = default;
+
+std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::create(
+    GtkApp& app, const WindowSettings& s) {
+  auto self = std::shared_ptr<GtkWebviewWindow>(new GtkWebviewWindow(app, s.label));
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (window == nullptr) return std::unexpected(std::string("the window could not be created"));
+  self->window_ = window;
+  GtkWindow* w = GTK_WINDOW(window);
+  gtk_window_set_title(w, s.title.c_str());
+  gtk_window_set_default_size(w, static_cast<int>(s.width), static_cast<int>(s.height));
+  GdkGeometry hints{};
+  int hint_mask = 0;
+  if (s.min_width || s.min_height) {
+    hints.min_width = static_cast<int>(s.min_width.value_or(0));
+    hints.min_height = static_cast<int>(s.min_height.value_or(0));
+    hint_mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (s.max_width || s.max_height) {
+    hints.max_width = static_cast<int>(s.max_width.value_or(G_MAXINT16));
+    hints.max_height = static_cast<int>(s.max_height.value_or(G_MAXINT16));
+    hint_mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (hint_mask != 0) gtk_window_set_geometry_hints(w, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+  gtk_window_set_resizable(w, s.resizable);
+  gtk_window_set_decorated(w, s.decorations);
+  gtk_window_set_deletable(w, s.closable);
+  gtk_window_set_keep_above(w, s.always_on_top);
+  gtk_window_set_keep_below(w, s.always_on_bottom);
+  gtk_window_set_accept_focus(w, s.focusable);
+  gtk_window_set_focus_on_map(w, s.focus);
+  if (s.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  if (s.maximized) gtk_window_maximize(w);
+  if (s.fullscreen) gtk_window_fullscreen(w);
+  if (s.background_color) paint_background(window, *s.background_color);
+  if (const auto& icon = app.context().default_window_icon) set_icon(window, *icon);
+
+  WebKitUserContentManager* content = user_content(app);
+  // The web view lives inside the window; GTK owns it from here on.
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                            "user-content-manager", content,
+#ifdef VP_TEST_BUILD
+                                            "is-controlled-by-automation", TRUE,
+#endif
+                                            nullptr));
+  g_object_unref(content);
+  self->view_ = WEBKIT_WEB_VIEW(view);
+  // Painted before the first frame of the page, so it is set before anything loads.
+  if (s.background_color) {
+    const GdkRGBA colour = to_gdk(*s.background_color);
+    webkit_web_view_set_background_color(self->view_, &colour);
+  }
+  // WebKitGTK offers no form autofill of its own, so general_autofill_enabled needs nothing here.
+  // With drag_drop_enabled off the shell takes no drops: they reach the page as web drag-and-drop events.
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show(view);
+
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
+
+  webkit_web_view_load_uri(self->view_, start_url(s.url).c_str());
+  if (s.visible) gtk_widget_show(window);
+  return self;
+}
+
+void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  self->destroyed_.store(true);
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  const std::string label = self->label_;
+  self->app_.window_destroyed(label);  // may drop the last reference to self
+}
+
+void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) self->app_.events().forget_webview(self->label_);
+}
+
+std::expected<void, std::string> GtkWebviewWindow::show() {
+  if (destroyed_.load() || window_ == nullptr) return std::unexpected(std::string("the window has been destroyed"));
+  gtk_widget_show(window_);
+  return {};
+}
+
+bool GtkWebviewWindow::request(void (*action)(GtkWindow*)) {
+  return app_.run_on_main([self = shared_from_this(), action] {
+    if (!self->destroyed_.load() && self->window_ != nullptr) action(GTK_WINDOW(self->window_));
+  });
+}
+
+bool GtkWebviewWindow::request_show() {
+  return request([](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });
+}
+
+bool GtkWebviewWindow::request_unminimize() { return request(gtk_window_deiconify); }
+
+bool GtkWebviewWindow::request_focus() { return request(gtk_window_present); }
+
+void GtkWebviewWindow::evaluate(const std::string& script) {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void GtkWebviewWindow::destroy() {
+  if (window_ != nullptr) gtk_widget_destroy(window_);
+}
+
+}  // namespace vp::shell

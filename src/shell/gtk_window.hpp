@@ -1,0 +1,50 @@
+// A window whose whole content is one web view: private to the shell.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "vp/shell/app.hpp"
+
+namespace vp::shell {
+
+class GtkApp;
+
+class GtkWebviewWindow final : public Webview, public std::enable_shared_from_this<GtkWebviewWindow> {
+ public:
+  // Main thread: builds the window and its web view from the settings and starts loading the page.
+  static std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> create(GtkApp& app,
+                                                                              const WindowSettings& settings);
+  ~GtkWebviewWindow() override;
+
+  std::string label() const override { return label_; }
+  bool fills_window() const override { return true; }
+  std::expected<void, std::string> show() override;
+  bool request_show() override;
+  bool request_unminimize() override;
+  bool request_focus() override;
+
+  // Main thread.
+  [[nodiscard]] WebKitWebView* view() const { return view_; }
+  void evaluate(const std::string& script);
+  void destroy();
+
+ private:
+  GtkWebviewWindow(GtkApp& app, std::string label);
+  bool request(void (*action)(GtkWindow*));
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+  GtkApp& app_;
+  std::string label_;
+  GtkWidget* window_ = nullptr;  // owned by GTK until destroyed
+  WebKitWebView* view_ = nullptr;
+  std::atomic<bool> destroyed_{false};
+};
+
+}  // namespace vp::shell

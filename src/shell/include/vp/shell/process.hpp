@@ -1,0 +1,33 @@
+// The process: fatal failures, the per-user data folder, the executable, and the process facility
+// ("process|restart").
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "vp/shell/app.hpp"
+
+namespace vp::shell {
+
+// Writes the message and a line break to the standard error stream and aborts the process.
+[[noreturn]] void fatal(std::string_view message);
+
+// Ends the process at once with that code, after flushing the standard streams.
+[[noreturn]] void end_process(int code);
+
+// The user data folder joined with the identifier.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> user_app_data_dir(std::string_view identifier);
+
+// The path of the running executable, as it was when the process started.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> current_executable();
+
+// Replaces the process with a new run of that executable, without arguments. Returns only on failure.
+[[nodiscard]] std::string reexec(const std::filesystem::path& executable);
+
+// "process|restart": answers null, then restarts the application.
+[[nodiscard]] std::unique_ptr<Facility> make_process_facility();
+
+}  // namespace vp::shell

@@ -1,0 +1,34 @@
+// Where one call of the page goes: a facility of the shell, after the permission check, or the
+// program's command handler.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vp/shell/acl.hpp"
+#include "vp/shell/app.hpp"
+#include "vp/shell/ipc.hpp"
+
+namespace vp::shell {
+
+class Router {
+ public:
+  Router(std::vector<std::unique_ptr<Facility>> facilities, const PermissionTable* permissions,
+         CommandHandler handler);
+
+  // Main thread. Answers the call through its responder, now or later.
+  void route(const AppHandle& app, InvokeRequest request) const;
+
+  [[nodiscard]] const std::vector<std::unique_ptr<Facility>>& facilities() const { return facilities_; }
+
+ private:
+  std::vector<std::unique_ptr<Facility>> facilities_;
+  const PermissionTable* permissions_;
+  CommandHandler handler_;
+};
+
+[[nodiscard]] std::string not_found_text(std::string_view name);
+
+}  // namespace vp::shell

@@ -1,0 +1,31 @@
+// A fixed pool of worker threads for the command tasks.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace vp::shell {
+
+class TaskPool {
+ public:
+  explicit TaskPool(std::size_t threads);
+  // Idle workers end; a worker that is still running a task ends after it. Nothing is waited for, so a
+  // task that blocks can never hold up the end of the process.
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+
+  // Any thread. Tasks start in the order they were given.
+  void post(std::function<void()> task);
+
+  // One worker per core, at least two.
+  [[nodiscard]] static std::size_t default_size();
+
+ private:
+  struct Shared;
+  static void work(const std::shared_ptr<Shared>& shared);
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace vp::shell

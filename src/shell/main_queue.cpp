@@ -1,0 +1,46 @@
+#include "vp/shell/main_queue.hpp"
+
+#include <utility>
+
+namespace vp::shell {
+
+MainQueue::MainQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+bool MainQueue::post(std::function<void()> work) {
+  bool was_empty = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    was_empty = pending_.empty();
+    pending_.push_back(std::move(work));
+  }
+  if (was_empty && wake_) wake_();
+  return true;
+}
+
+void MainQueue::drain() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(pending_);
+  }
+  for (auto& work : batch) work();
+}
+
+void MainQueue::close() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(pending_);
+  }
+  // Destroyed outside the lock: a dropped work may own a responder that answers on destruction.
+  dropped.clear();
+}
+
+bool MainQueue::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+}  // namespace vp::shell

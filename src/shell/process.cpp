@@ -1,0 +1,70 @@
+#include "vp/shell/process.hpp"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "vp/shell/router.hpp"
+
+namespace vp::shell {
+
+void fatal(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void end_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+std::expected<std::filesystem::path, std::string> user_app_data_dir(std::string_view identifier) {
+  const char* base = g_get_user_data_dir();
+  if (base == nullptr || *base == '\0') return std::unexpected(std::string("no user data folder"));
+  return std::filesystem::path(base) / std::string(identifier);
+}
+
+std::expected<std::filesystem::path, std::string> current_executable() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected(ec.message());
+  return path;
+}
+
+std::string reexec(const std::filesystem::path& executable) {
+  const std::string path = executable.string();
+  char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  ::execv(path.c_str(), argv);
+  return std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) + ")";
+}
+
+namespace {
+
+class ProcessFacility final : public Facility {
+ public:
+  std::string_view name() const override { return "process"; }
+
+  void handle(const AppHandle& app, std::string_view command, InvokeRequest request) override {
+    if (command != "restart") {
+      request.responder.respond(reply_error(not_found_text(request.name)));
+      return;
+    }
+    request.responder.respond(Json(nullptr));
+    app->restart();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_process_facility() {
+  return std::make_unique<ProcessFacility>();
+}
+
+}  // namespace vp::shell

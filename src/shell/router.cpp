@@ -1,0 +1,44 @@
+#include "vp/shell/router.hpp"
+
+#include <utility>
+
+#include "vp/shell/command_names.hpp"
+
+namespace vp::shell {
+
+std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+Router::Router(std::vector<std::unique_ptr<Facility>> facilities, const PermissionTable* permissions,
+               CommandHandler handler)
+    : facilities_(std::move(facilities)), permissions_(permissions), handler_(std::move(handler)) {}
+
+void Router::route(const AppHandle& app, InvokeRequest request) const {
+  if (!names::is_shell_command(request.name)) {
+    if (!handler_ || !handler_(app, request)) request.responder.respond(reply_error(not_found_text(request.name)));
+    return;
+  }
+
+  const CallSite site{
+      .origin = request.caller.local_origin ? OriginKind::local : OriginKind::remote,
+      .window_label = request.caller.fills_window ? request.caller.label : std::string(),
+      .webview_label = request.caller.label,
+  };
+  static const PermissionTable kNothingAllowed;
+  if (auto allowed = check_permission(permissions_ ? *permissions_ : kNothingAllowed, request.name, site);
+      !allowed) {
+    request.responder.respond(reply_error(allowed.error()));
+    return;
+  }
+
+  const auto split = request.name.find(names::kSeparator);
+  const std::string_view facility_name = std::string_view(request.name).substr(0, split);
+  for (const auto& facility : facilities_) {
+    if (facility->name() != facility_name) continue;
+    const std::string command = request.name.substr(split + 1);
+    facility->handle(app, command, std::move(request));
+    return;
+  }
+  request.responder.respond(reply_error(not_found_text(request.name)));
+}
+
+}  // namespace vp::shell

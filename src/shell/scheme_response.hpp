@@ -1,0 +1,29 @@
+// Answering a request of one of the shell's custom schemes: private to the shell.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vp/shell/ipc.hpp"
+
+namespace vp::shell {
+
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type;
+  Bytes body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Main thread. Finishes the request with the response; takes the body without copying it.
+void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response);
+
+// Reads a request body to its end.
+[[nodiscard]] std::expected<Bytes, std::string> read_request_body(WebKitURISchemeRequest* request);
+
+}  // namespace vp::shell

@@ -1,0 +1,56 @@
+#include "vp/shell/task_pool.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vp::shell {
+
+struct TaskPool::Shared {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::function<void()>> tasks;
+  bool stopping = false;
+};
+
+void TaskPool::work(const std::shared_ptr<Shared>& shared) {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(shared->mutex);
+      shared->ready.wait(lock, [&] { return shared->stopping || !shared->tasks.empty(); });
+      if (shared->tasks.empty()) return;
+      task = std::move(shared->tasks.front());
+      shared->tasks.pop_front();
+    }
+    task();
+  }
+}
+
+TaskPool::TaskPool(std::size_t threads) : shared_(std::make_shared<Shared>()) {
+  for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) {
+    std::thread([shared = shared_] { work(shared); }).detach();
+  }
+}
+
+TaskPool::~TaskPool() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+  }
+  shared_->ready.notify_all();
+}
+
+void TaskPool::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->tasks.push_back(std::move(task));
+  }
+  shared_->ready.notify_one();
+}
+
+std::size_t TaskPool::default_size() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+}  // namespace vp::shell

@@ -1,0 +1,16 @@
+// The web context of the application: private to the shell.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <string>
+
+namespace vp::shell {
+
+class GtkApp;
+
+// Main thread. `ephemeral`: nothing of the web views' data is kept on disk.
+[[nodiscard]] std::expected<WebKitWebContext*, std::string> create_web_context(GtkApp& app, bool ephemeral);
+
+}  // namespace vp::shell

@@ -1,0 +1,230 @@
+// The shell's parts that need no window: routing of calls, events, the main-thread queue, the headless
+// application, threads.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "vp/shell/events.hpp"
+#include "vp/shell/headless.hpp"
+#include "vp/shell/main_queue.hpp"
+#include "vp/shell/process.hpp"
+#include "vp/shell/router.hpp"
+#include "vp/shell/thread.hpp"
+
+using namespace vp::shell;
+
+namespace {
+
+// Collects the one answer of a call.
+struct Answer {
+  std::shared_ptr<std::promise<Reply>> promise = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> future = promise->get_future();
+
+  Responder responder() {
+    return Responder([p = promise](Reply r) { p->set_value(std::move(r)); });
+  }
+  Reply get() { return future.get(); }
+  std::string error() {
+    auto r = get();
+    return std::holds_alternative<ErrorText>(r) ? std::get<ErrorText>(r).text : "<no error>";
+  }
+};
+
+InvokeRequest call(std::string name, Json args, Answer& answer, Caller caller = HeadlessApp::main_caller()) {
+  return InvokeRequest{.name = std::move(name), .payload = std::move(args), .headers = {},
+                       .caller = std::move(caller), .responder = answer.responder()};
+}
+
+class RecordingFacility final : public Facility {
+ public:
+  explicit RecordingFacility(std::string name) : name_(std::move(name)) {}
+  std::string_view name() const override { return name_; }
+  void handle(const AppHandle&, std::string_view command, InvokeRequest request) override {
+    seen.emplace_back(command);
+    request.responder.respond(Json("handled"));
+  }
+  std::string name_;
+  std::vector<std::string> seen;
+};
+
+PermissionTable main_may(std::initializer_list<const char*> commands) {
+  PermissionTable table;
+  for (const char* c : commands) table.allowed[c] = {Grant{.origin = OriginKind::local, .windows = {"main"}, .webviews = {}, .scope = {}}};
+  return table;
+}
+
+}  // namespace
+
+TEST(Router, ProgramCommandsGoToTheHandlerAndUnknownNamesAreNotFound) {
+  auto app = HeadlessApp::create({});
+  const PermissionTable table;
+  std::vector<std::string> handled;
+  Router router({}, &table, [&](const AppHandle&, InvokeRequest& r) {
+    if (r.name != "known") return false;
+    handled.push_back(r.name);
+    r.responder.respond(Json(1));
+    return true;
+  });
+  Answer known, unknown;
+  router.route(app, call("known", Json::object(), known));
+  router.route(app, call("Known", Json::object(), unknown));
+  EXPECT_EQ(std::get<Json>(known.get()), Json(1));
+  EXPECT_EQ(unknown.error(), "Command Known not found");
+  EXPECT_EQ(handled, std::vector<std::string>{"known"});
+}
+
+TEST(Router, ShellCommandsAreCheckedBeforeTheirFacility) {
+  auto app = HeadlessApp::create({});
+  const PermissionTable table = main_may({"window|close", "process|restart"});
+  auto facility = std::make_unique<RecordingFacility>("window");
+  auto* window = facility.get();
+  std::vector<std::unique_ptr<Facility>> facilities;
+  facilities.push_back(std::move(facility));
+  bool handler_called = false;
+  Router router(std::move(facilities), &table, [&](const AppHandle&, InvokeRequest&) {
+    handler_called = true;
+    return false;
+  });
+
+  struct Case {
+    std::string name;
+    Caller caller;
+    std::string error;  // empty: handled by the facility
+  };
+  const Caller other{.label = "other", .fills_window = true, .local_origin = true};
+  const Caller remote{.label = "main", .fills_window = true, .local_origin = false};
+  const Case cases[] = {
+      {"window|close", HeadlessApp::main_caller(), ""},
+      {"window|set_size", HeadlessApp::main_caller(), "Command window|set_size not allowed by ACL"},
+      {"window|close", other, "Command window|close not allowed by ACL"},
+      {"window|close", remote, "Command window|close not allowed by ACL"},
+      // Granted, but no facility of that name is registered.
+      {"process|restart", HeadlessApp::main_caller(), "Command process|restart not found"},
+  };
+  for (const auto& c : cases) {
+    Answer answer;
+    router.route(app, call(c.name, Json::object(), answer, c.caller));
+    if (c.error.empty()) {
+      EXPECT_EQ(std::get<Json>(answer.get()), Json("handled")) << c.name;
+    } else {
+      EXPECT_EQ(answer.error(), c.error) << c.name << " from " << c.caller.label;
+    }
+  }
+  EXPECT_EQ(window->seen, std::vector<std::string>{"close"});
+  EXPECT_FALSE(handler_called);
+}
+
+TEST(EventFacility, KeepsListenersPerWebviewAndEmitsThroughTheApp) {
+  std::vector<std::pair<std::string, Json>> emitted;
+  auto app = HeadlessApp::create({}, [&](const std::string& e, const Json& p) { emitted.emplace_back(e, p); });
+  auto registry = std::make_shared<EventRegistry>();
+  auto facility = make_event_facility(registry);
+  auto run = [&](std::string_view command, Json args) {
+    Answer answer;
+    facility->handle(app, command, call("event|" + std::string(command), std::move(args), answer));
+    return answer.get();
+  };
+
+  EXPECT_EQ(std::get<Json>(run("listen", {{"event", "shell://close-requested"}, {"handler", 7}})), Json(7));
+  EXPECT_TRUE(registry->listens("main", "shell://close-requested"));
+  EXPECT_FALSE(registry->listens("other", "shell://close-requested"));
+  EXPECT_EQ(std::get<Json>(run("unlisten", {{"event", "shell://close-requested"}, {"eventId", 7}})), Json(nullptr));
+  EXPECT_FALSE(registry->listens("main", "shell://close-requested"));
+
+  run("emit", {{"event", "vp://open-updates"}});
+  run("emit", {{"event", "progress"}, {"payload", {{"kind", "started"}}}});
+  ASSERT_EQ(emitted.size(), 2u);
+  EXPECT_EQ(emitted[0], std::make_pair(std::string("vp://open-updates"), Json(nullptr)));
+  EXPECT_EQ(emitted[1].second, (Json{{"kind", "started"}}));
+
+  auto missing = run("listen", {{"handler", 1}});
+  EXPECT_EQ(std::get<ErrorText>(missing).text,
+            "invalid args `event` for command `event|listen`: command event|listen missing required key event");
+  auto wrong = run("listen", {{"event", "e"}, {"handler", "1"}});
+  EXPECT_EQ(std::get<ErrorText>(wrong).text,
+            "invalid args `handler` for command `event|listen`: invalid type: string, expected i64");
+}
+
+TEST(EventRegistry, APageThatLoadsAnewHasNoListeners) {
+  EventRegistry registry;
+  registry.add("main", "a", 1);
+  registry.add("main", "a", 2);
+  registry.remove("main", "a", 1);
+  EXPECT_TRUE(registry.listens("main", "a"));
+  registry.forget_webview("main");
+  EXPECT_FALSE(registry.listens("main", "a"));
+}
+
+TEST(EventDispatchScript, CarriesAnyPayloadAsPlainAsciiJson) {
+  EXPECT_EQ(event_dispatch_script("vp://open-updates", Json(nullptr)),
+            "window.__VP_BRIDGE__ && window.__VP_BRIDGE__.__dispatch(\"vp://open-updates\", null);");
+  const auto script = event_dispatch_script("e\");alert(1);//", Json{{"t", "\u2028</script>é"}});
+  EXPECT_NE(script.find(R"("e\");alert(1);//")"), std::string::npos);
+  EXPECT_NE(script.find(R"(\u2028</script>\u00e9)"), std::string::npos);
+}
+
+TEST(MainQueue, RunsInOrderAndRefusesWorkOnceClosed) {
+  int wakes = 0;
+  MainQueue queue([&] { ++wakes; });
+  std::vector<int> order;
+  EXPECT_TRUE(queue.post([&] { order.push_back(1); }));
+  EXPECT_TRUE(queue.post([&] { order.push_back(2); }));
+  queue.drain();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(wakes, 1);  // one wake for a run of posts
+
+  bool dropped_ran = false;
+  EXPECT_TRUE(queue.post([&] { dropped_ran = true; }));
+  queue.close();
+  EXPECT_FALSE(queue.post([] {}));
+  queue.drain();
+  EXPECT_FALSE(dropped_ran);
+}
+
+TEST(HeadlessApp, PostsWorkToTheMainThreadAndExitsWithTheGivenCode) {
+  auto app = HeadlessApp::create({});
+  const auto main_id = std::this_thread::get_id();
+  std::atomic<int> ran_on_main{0};
+  std::atomic<bool> task_off_main{false};
+  constexpr int kPosts = 50;
+  for (int i = 0; i < kPosts; ++i) {
+    app->spawn_task([&, app] {
+      task_off_main = std::this_thread::get_id() != main_id;
+      app->run_on_main([&] { ran_on_main += std::this_thread::get_id() == main_id ? 1 : 0; });
+    });
+  }
+  std::thread([app, &ran_on_main] {
+    while (ran_on_main.load() < kPosts) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app->exit(3);
+  }).detach();
+  EXPECT_EQ(app->run(), 3);
+  EXPECT_EQ(ran_on_main.load(), kPosts);
+  EXPECT_TRUE(task_off_main.load());
+  // The loop has ended: further work is refused.
+  EXPECT_FALSE(app->run_on_main([] {}));
+}
+
+TEST(Threads, RunOnThreadUsesTheStackSizeAndNameAndWaits) {
+  constexpr std::size_t kStack = 8 * 1024 * 1024;
+  std::size_t stack = 0;
+  char name[16] = {};
+  auto ran = run_on_thread("vp-host-config", kStack, [&] {
+    pthread_attr_t attr;
+    pthread_getattr_np(pthread_self(), &attr);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+    pthread_getname_np(pthread_self(), name, sizeof name);
+  });
+  ASSERT_TRUE(ran.has_value());
+  EXPECT_GE(stack, kStack);
+  EXPECT_STREQ(name, "vp-host-config");
+}
+
+TEST(Threads, AThreadThatCannotStartIsReported) {
+  // A stack far larger than the address space cannot be had.
+  auto ran = run_on_thread("too-big", std::size_t{1} << 62, [] {});
+  EXPECT_FALSE(ran.has_value());
+}

@@ -1,0 +1,89 @@
+// A small program on the real shell, for the shell's own end-to-end tests and benchmarks: it serves one
+// page file and knows four commands.
+//   ready   shows the main window (every time)          noop    answers null on the main thread
+//   echo    answers its payload from a pool task        report  prints its arguments as one line, exits 0
+// Usage: vp-shell-probe PAGE.html
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "vp/shell/builder.hpp"
+#include "vp/shell/process.hpp"
+
+using namespace vp::shell;
+
+namespace {
+
+class FilePage final : public AssetServer {
+ public:
+  explicit FilePage(std::string html) : html_(std::move(html)) {}
+  AssetResponse serve(std::string_view) const override {
+    return AssetResponse{.status = 200, .content_type = "text/html", .body = Bytes(html_.begin(), html_.end()),
+                         .content_security_policy = "default-src 'self' ipc: ipc://localhost; script-src 'self' "
+                                                    "'unsafe-inline'; connect-src 'self' ipc: ipc://localhost"};
+  }
+
+ private:
+  std::string html_;
+};
+
+bool handle(const AppHandle& app, InvokeRequest& request) {
+  if (request.name == "ready") {
+    auto view = app->webview("main");
+    auto shown = view ? view->show() : std::unexpected(std::string("no main window"));
+    request.responder.respond(shown ? Reply(Json(nullptr)) : reply_error(shown.error()));
+  } else if (request.name == "noop") {
+    request.responder.respond(Json(nullptr));
+  } else if (request.name == "echo") {
+    app->spawn_task([req = std::make_shared<InvokeRequest>(std::move(request))] {
+      if (auto* bytes = std::get_if<Bytes>(&req->payload)) {
+        req->responder.respond(std::move(*bytes));
+      } else {
+        req->responder.respond(std::get<Json>(req->payload));
+      }
+    });
+  } else if (request.name == "report") {
+    std::cout << std::get<Json>(request.payload).dump() << std::endl;
+    request.responder.respond(Json(nullptr));
+    app->exit(0);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s PAGE.html\n", argv[0]);
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  static const FilePage page{std::string(std::istreambuf_iterator<char>(in), {})};
+
+  WindowSettings window;
+  window.title = "Shell probe";
+  window.center = true;
+  window.width = 1440;
+  window.height = 900;
+  window.min_width = 1200;
+  window.min_height = 720;
+  window.visible = false;
+  window.drag_drop_enabled = false;
+  window.background_color = Rgba{25, 26, 31, 255};
+  window.general_autofill_enabled = false;
+
+  Context context;
+  context.config.product_name = "Shell probe";
+  context.config.identifier = "org.example.vp-shell-probe";
+  context.config.windows = {window};
+  context.assets = &page;
+
+  Builder builder;
+  builder.facility(make_process_facility()).command_handler(handle);
+  auto application = std::move(builder).build(std::move(context));
+  if (!application) fatal("error while running the probe: " + application.error());
+  end_process((*application)->run());
+}
