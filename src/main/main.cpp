@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "vp/main/start_host.hpp"
+
+int main() { vp::main::start_host(); }
