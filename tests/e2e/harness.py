@@ -1,0 +1,315 @@
+"""Drives the real executable under Xvfb: an X display of its own, a WebDriver session (WebKitWebDriver)
+that runs scripts in the program's page, and X11 looks at the program's window (python3-xlib).
+
+Run the tests under dbus-run-session with NO_AT_BRIDGE=1 (tests/e2e/run.sh does)."""
+
+import json
+import os
+import select
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+from Xlib import X, Xatom, display as xdisplay, protocol
+
+PROGRAM = os.environ.get("VP_PROGRAM", "")
+# Runs the program and writes its exit status to $VP_E2E_EXIT_FILE: the driver, not the test, is its parent.
+EXIT_RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record_exit.sh")
+SCREEN_W, SCREEN_H = 1920, 1080
+
+
+def wait_for(predicate, timeout, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Xvfb:
+    """An X server of the test's own; DISPLAY points at it while it runs."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+class X11:
+    """What the X server knows about the program's windows."""
+
+    def __init__(self, name):
+        self.d = xdisplay.Display(name)
+        self.root = self.d.screen().root
+        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
+        self.protocols = self.d.intern_atom("WM_PROTOCOLS")
+        self.delete = self.d.intern_atom("WM_DELETE_WINDOW")
+
+    def close(self):
+        self.d.close()
+
+    def toplevels(self, pid):
+        found = []
+        for w in self.root.query_tree().children:
+            try:
+                prop = w.get_full_property(self.pid_atom, Xatom.CARDINAL)
+                if prop is not None and prop.value[0] == pid and w.get_wm_name() is not None:
+                    found.append(w)
+            except Exception:  # a window that went away meanwhile
+                pass
+        return found
+
+    def mapped(self, pid):
+        """The program's viewable top-level window, or None."""
+        for w in self.toplevels(pid):
+            try:
+                if w.get_attributes().map_state == X.IsViewable:
+                    return w
+            except Exception:
+                pass
+        return None
+
+    def geometry(self, w):
+        g = w.get_geometry()
+        pos = w.translate_coords(self.root, 0, 0)
+        return (-pos.x, -pos.y, g.width, g.height)
+
+    def min_size(self, w):
+        hints = w.get_wm_normal_hints()
+        return (hints.min_width, hints.min_height)
+
+    def resize(self, w, width, height):
+        w.configure(width=width, height=height)
+        self.d.sync()
+
+    def unmap(self, w):
+        w.unmap()
+        self.d.sync()
+
+    def request_close(self, w):
+        """What a window manager sends when the user clicks the close button."""
+        event = protocol.event.ClientMessage(window=w, client_type=self.protocols,
+                                             data=(32, [self.delete, X.CurrentTime, 0, 0, 0]))
+        w.send_event(event)
+        self.d.sync()
+
+
+class MapWatcher:
+    """Records every top-level window that gets mapped, from the moment it starts."""
+
+    def __init__(self, name):
+        self.d = xdisplay.Display(name)
+        self.d.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.d.sync()
+        self.maps = []  # (time.time(), window id)
+        self._stop = False
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        try:
+            while not self._stop:
+                if not self.d.pending_events():
+                    select.select([self.d.fileno()], [], [], 0.05)
+                    continue
+                event = self.d.next_event()
+                if event.type == X.MapNotify:
+                    self.maps.append((time.time(), event.window.id))
+        except Exception:  # the display went away
+            pass
+
+    def maps_of(self, windows):
+        ids = {w.id for w in windows}
+        return [t for t, wid in self.maps if wid in ids]
+
+    def close(self):
+        self._stop = True
+        self._thread.join(5)
+        try:
+            self.d.close()
+        except Exception:
+            pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def descendants(pid):
+    found = []
+    for child in children(pid):
+        found += [child] + descendants(child)
+    return found
+
+
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def exe_of(pid):
+    try:
+        return os.readlink("/proc/%d/exe" % pid)
+    except OSError:
+        return ""
+
+
+class WebDriver:
+    """A WebKitWebDriver that starts the program and runs scripts in its page."""
+
+    def __init__(self, env):
+        self.port = free_port()
+        self.proc = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = "http://127.0.0.1:%d" % self.port
+        wait_for(self._ready, 20, what="WebKitWebDriver")
+        self.session = None
+
+    def _ready(self):
+        try:
+            return self._call("GET", "/status", None, timeout=2).get("ready", False)
+        except (OSError, urllib.error.URLError):
+            return False
+
+    def _call(self, method, path, body, timeout=60):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as e:
+            raise AssertionError("WebDriver %s %s: %s" % (method, path, e.read().decode(errors="replace")))
+
+    def start(self, program, binary=None):
+        """Starts the program (through `binary` when given, a wrapper that runs it); answers its process id."""
+        value = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary or program, "args": []}}}})
+        self.session = value["sessionId"]
+        real = os.path.realpath(program)
+        return wait_for(lambda: next((p for p in descendants(self.proc.pid) if exe_of(p) == real), None), 20,
+                        what="the program's process")
+
+    def execute_async(self, script, *args, timeout=60):
+        """Runs the body of an async function in the page; `done(value)` is the last argument."""
+        return self._call("POST", "/session/%s/execute/async" % self.session,
+                          {"script": script, "args": list(args)}, timeout=timeout)
+
+    def execute(self, script, *args):
+        return self._call("POST", "/session/%s/execute/sync" % self.session, {"script": script, "args": list(args)})
+
+    def invoke(self, cmd, args=None):
+        """Calls a command through the page's bridge: ("ok", value) or ("error", text)."""
+        return tuple(self.execute_async(
+            "const [cmd, args, done] = arguments;"
+            "window.__VP_BRIDGE__.invoke(cmd, args).then(v => done(['ok', v]), e => done(['error', e]));",
+            cmd, args if args is not None else {}))
+
+    def stop(self):
+        if self.session is not None:
+            try:
+                self._call("DELETE", "/session/" + self.session, None, timeout=20)
+            except Exception:
+                pass
+            self.session = None
+
+    def close(self):
+        self.stop()
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class ProgramTest(unittest.TestCase):
+    """A fresh display, a fresh user folder and a WebDriver per test."""
+
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("VP_PROGRAM is not set")
+        self.home = tempfile.mkdtemp(prefix="vp-e2e-")
+        self.xvfb = Xvfb()
+        self.x = X11(self.xvfb.name)
+        self.exit_file = os.path.join(self.home, "exit-status")
+        self.env = dict(os.environ, DISPLAY=self.xvfb.name, HOME=self.home, NO_AT_BRIDGE="1",
+                        VP_E2E_PROGRAM=PROGRAM, VP_E2E_EXIT_FILE=self.exit_file,
+                        XDG_DATA_HOME=os.path.join(self.home, "data"),
+                        XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                        XDG_CONFIG_HOME=os.path.join(self.home, "config"))
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.driver = None
+        self.watchers = []
+
+    def watch_maps(self):
+        watcher = MapWatcher(self.xvfb.name)
+        self.watchers.append(watcher)
+        return watcher
+
+    def tearDown(self):
+        for watcher in self.watchers:
+            watcher.close()
+        if self.driver is not None:
+            self.driver.close()
+        self.x.close()
+        self.xvfb.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def drive(self, record_exit=False):
+        """Starts the program under WebDriver; answers its process id. With `record_exit`, exit_status()
+        gives its exit status once it has ended."""
+        if self.driver is None:
+            self.driver = WebDriver(self.env)
+        if os.path.exists(self.exit_file):
+            os.unlink(self.exit_file)
+        return self.driver.start(PROGRAM, binary=EXIT_RECORDER if record_exit else None)
+
+    def exit_status(self, timeout=20):
+        def read():
+            try:
+                with open(self.exit_file) as f:
+                    return f.read().strip() or None
+            except OSError:
+                return None
+        return int(wait_for(read, timeout, what="the program to end"))
+
+    def restart_driver(self):
+        if self.driver is not None:
+            self.driver.close()
+        self.driver = WebDriver(self.env)
+
+    def launch(self, env=None):
+        return subprocess.Popen([PROGRAM], env=env or self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)

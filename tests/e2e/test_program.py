@@ -1,0 +1,162 @@
+"""End-to-end tests of the real executable: its window, the start-up handshake, the command channel, local
+storage and the exit code."""
+
+import os
+import signal
+import time
+import unittest
+
+import harness
+from harness import SCREEN_H, SCREEN_W, wait_for
+
+WIDTH, HEIGHT = 1440, 900
+MIN_WIDTH, MIN_HEIGHT = 1200, 720
+
+# Holds back the page's own startup_ready calls (they fail and the page retries) until the test lets them
+# through; the test's own calls use the real fetch.
+HOLD_PAGE_HANDSHAKE = """
+const realFetch = window.fetch.bind(window);
+window.__e2eFetch = realFetch;
+window.fetch = (url, init) => String(url).endsWith("/startup_ready") && !window.__e2eLetThrough
+  ? Promise.reject(new TypeError("held by the test")) : realFetch(url, init);
+"""
+
+
+class Window(harness.ProgramTest):
+    def start_held(self):
+        """Starts the program with the page's handshake held back; answers (pid, map watcher)."""
+        for _ in range(3):
+            watcher = self.watch_maps()
+            pid = self.drive()
+            self.driver.execute(HOLD_PAGE_HANDSHAKE)
+            if not self.x.mapped(pid):
+                return pid, watcher
+            # The page had reported ready before the hold was in place: start again.
+            self.driver.stop()
+        self.fail("the page's handshake always came before the test could hold it back")
+
+    def test_hidden_until_startup_ready_then_centred_once(self):
+        pid, watcher = self.start_held()
+        time.sleep(1.5)  # the page keeps trying meanwhile
+        self.assertIsNone(self.x.mapped(pid), "the window showed before startup_ready")
+        self.assertEqual(watcher.maps_of(self.x.toplevels(pid)), [])
+
+        self.driver.execute("window.__e2eLetThrough = true;")
+        self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
+        window = wait_for(lambda: self.x.mapped(pid), 10, what="the window to show")
+        self.assertEqual(self.x.geometry(window),
+                         ((SCREEN_W - WIDTH) // 2, (SCREEN_H - HEIGHT) // 2, WIDTH, HEIGHT))
+        self.assertEqual(self.x.min_size(window), (MIN_WIDTH, MIN_HEIGHT))
+        self.assertEqual(self.driver.execute("return document.title"), "Velloran Planner")
+
+        # Hidden again from outside, a second startup_ready leaves it hidden.
+        self.x.unmap(window)
+        wait_for(lambda: not self.x.mapped(pid), 5, what="the window to hide")
+        self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
+        time.sleep(0.5)
+        self.assertIsNone(self.x.mapped(pid), "a second startup_ready showed the window again")
+        self.assertEqual(len(watcher.maps_of([window])), 1)
+
+    def test_cannot_be_made_smaller_than_the_minimum(self):
+        pid = self.drive()
+        self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
+        window = wait_for(lambda: self.x.mapped(pid), 10, what="the window to show")
+        self.x.resize(window, 800, 600)
+        wait_for(lambda: self.x.geometry(window)[2:] == (MIN_WIDTH, MIN_HEIGHT), 5, what="the minimum size")
+        time.sleep(0.3)
+        self.assertEqual(self.x.geometry(window)[2:], (MIN_WIDTH, MIN_HEIGHT))
+        self.x.resize(window, 1300, 800)
+        wait_for(lambda: self.x.geometry(window)[2:] == (1300, 800), 5, what="a larger size")
+
+    def test_close_request_ends_with_exit_code_0_and_local_storage_survives(self):
+        pid = self.drive(record_exit=True)
+        value = self.driver.execute(
+            "const v = crypto.randomUUID(); localStorage.setItem('vp.e2e', v);"
+            "return [v, typeof crypto.subtle.digest];")
+        self.assertEqual(value[1], "function")
+        self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
+        window = wait_for(lambda: self.x.mapped(pid), 10, what="the window to show")
+        self.x.request_close(window)
+        self.assertEqual(self.exit_status(), 0)
+
+        self.restart_driver()
+        self.drive()
+        self.assertEqual(self.driver.execute("return localStorage.getItem('vp.e2e')"), value[0])
+        data = os.path.join(self.env["XDG_DATA_HOME"], "com.marvossen.velloranplanner", "webview")
+        self.assertTrue(os.path.isdir(data), "the web view's data lives under the per-user data folder")
+
+    def test_no_display_is_a_fatal_build_failure(self):
+        env = dict(self.env)
+        env.pop("DISPLAY")
+        done = self.launch(env)
+        _, err = done.communicate(timeout=30)
+        self.assertEqual(done.returncode, -signal.SIGABRT)
+        self.assertTrue(err.decode().startswith("error while running Velloran Planner: "), err)
+
+
+class Channel(harness.ProgramTest):
+    def setUp(self):
+        super().setUp()
+        self.drive()
+
+    def test_unknown_names_and_argument_errors_fail_with_their_texts(self):
+        root = os.path.join(self.home, "ws")
+        cases = [
+            ("nope", {}, "Command nope not found"),
+            ("startup_ready ", {}, "Command startup_ready  not found"),
+            ("STARTUP_READY", {}, "Command STARTUP_READY not found"),
+            ("read_text", {"root": root},
+             "invalid args `rel` for command `read_text`: command read_text missing required key rel"),
+            ("read_text", {"root": root, "rel": 1},
+             "invalid args `rel` for command `read_text`: invalid type: integer, expected a string"),
+            ("event|listen", {"handler": 1},
+             "invalid args `event` for command `event|listen`: command event|listen missing required key event"),
+            ("process|exit", {}, "Command process|exit not allowed by ACL"),
+        ]
+        for name, args, text in cases:
+            with self.subTest(name=name):
+                self.assertEqual(self.driver.invoke(name, args), ("error", text))
+
+    def test_a_raw_8_mib_body_goes_in_and_comes_back_intact(self):
+        root = os.path.join(self.home, "ws")
+        os.mkdir(root)
+        result = self.driver.execute_async("""
+const [root, done] = arguments;
+const bridge = window.__VP_BRIDGE__;
+const hex = async (bytes) => Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)))
+  .map((b) => b.toString(16).padStart(2, "0")).join("");
+try {
+  const data = new Uint8Array(8 * 1024 * 1024);
+  for (let i = 0; i < data.length; i += 65536) crypto.getRandomValues(data.subarray(i, i + 65536));
+  await bridge.invoke("write_bytes", data, { headers: {
+    "x-root": encodeURIComponent(root), "x-rel": encodeURIComponent("big.bin"), "x-mode": "create" } });
+  const back = await bridge.invoke("read_bytes", { root, rel: "big.bin" });
+  done({ sent: await hex(data), back: await hex(back), length: back.byteLength, isBuffer: back instanceof ArrayBuffer });
+} catch (e) { done({ error: String(e) }); }
+""", root, timeout=120)
+        self.assertNotIn("error", result)
+        self.assertTrue(result["isBuffer"])
+        self.assertEqual(result["length"], 8 * 1024 * 1024)
+        self.assertEqual(result["back"], result["sent"])
+        with open(os.path.join(root, "big.bin"), "rb") as f:
+            import hashlib
+            self.assertEqual(hashlib.sha256(f.read()).hexdigest(), result["sent"])
+
+    def test_events_reach_the_pages_listeners(self):
+        result = self.driver.execute_async("""
+const done = arguments[0];
+const bridge = window.__VP_BRIDGE__;
+const seen = [];
+const stop = await bridge.listen("e2e://ping", (e) => seen.push(e.payload));
+await bridge.emit("e2e://ping", { n: 1, text: "\\u2028é" });
+await new Promise((r) => setTimeout(r, 200));
+await stop();
+await bridge.emit("e2e://ping", { n: 2 });
+await new Promise((r) => setTimeout(r, 200));
+done(seen);
+""")
+        self.assertEqual(result, [{"n": 1, "text": "\u2028é"}])
+
+
+if __name__ == "__main__":
+    unittest.main()
