@@ -1,5 +1,7 @@
 #include "vp/fsops/text.hpp"
 
+#include <cstring>
+
 namespace vp::fsops {
 namespace {
 
@@ -48,6 +50,14 @@ std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& consumed
 bool is_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Plain ASCII, eight bytes at a time.
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
     std::size_t consumed = 0;
     if (sequence_at(text, i, consumed) == 0) return false;
     i += consumed;

@@ -43,20 +43,29 @@ TargetLocks& target_locks() {
 void keep_previous_version(const SettingsSource& settings, std::string_view root, const os::Bytes& bytes) {
   auto dir = recovery_dir(settings);
   if (!dir) return;
-  auto file = os::create_truncate(*dir / ("previous-" + fnv1a64_hex(root) + ".json"));
+  const os::Path copy = *dir / ("previous-" + fnv1a64_hex(root) + ".json");
+  // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
+  // early (ext4) would make the data file's flush below wait for this copy too.
+  (void)os::remove_file(copy);
+  auto file = os::create_truncate(copy);
   if (!file) return;
   (void)file->write_all(bytes);
 }
 
-Outcome<void> replace_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                              std::string_view content, std::string_view expected_hash) {
+// Answers the hash of the new content, which the read-back must match byte for byte.
+Outcome<std::string> replace_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
+                                     std::string_view content, std::string_view expected_hash) {
   auto current = os::read_file(target);
   if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
-  if (fnv1a64_hex(*current) != expected_hash) {
+  auto [current_hash, content_hash] = fnv1a64_hex_pair(*current, bytes_of(content));
+  if (current_hash != expected_hash) {
     return std::unexpected(coded_error(Code::CONFLICT, "the data file was changed outside Velloran Planner"));
   }
   keep_previous_version(settings, root, *current);
-  return write_file_atomic(target, bytes_of(content), Overwrite::allowed);
+  if (auto written = write_file_atomic(target, bytes_of(content), Overwrite::allowed); !written) {
+    return std::unexpected(written.error());
+  }
+  return std::move(content_hash);
 }
 
 }  // namespace
@@ -101,21 +110,24 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   auto lock = target_locks().for_path(target->native());
   std::lock_guard guard(*lock);
 
-  Outcome<void> written;
-  if (mode == "create") {
-    written = write_file_atomic(*target, bytes_of(content), Overwrite::forbidden);
-  } else if (!expected_hash) {
-    written = write_file_atomic(*target, bytes_of(content), Overwrite::allowed);
+  std::optional<std::string> content_hash;
+  if (mode == "create" || !expected_hash) {
+    const auto overwrite = mode == "create" ? Overwrite::forbidden : Overwrite::allowed;
+    auto written = write_file_atomic(*target, bytes_of(content), overwrite);
+    if (!written) return std::unexpected(written.error());
   } else {
-    written = replace_guarded(settings, root, *target, content, *expected_hash);
+    auto replaced = replace_guarded(settings, root, *target, content, *expected_hash);
+    if (!replaced) return std::unexpected(replaced.error());
+    content_hash = std::move(*replaced);
   }
-  if (!written) return std::unexpected(written.error());
 
   auto back = os::read_file(*target);
   if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
   if (!std::ranges::equal(*back, bytes_of(content))) {
     return std::unexpected(coded_error(Code::VERIFY, "read-back of the data file did not match what was written"));
   }
+  // Equal bytes have equal hashes: the one computed beside the current file's serves for the read-back.
+  if (content_hash) return make_file_stamp(*target, back->size(), std::move(*content_hash));
   return make_file_stamp(*target, *back);
 }
 

@@ -80,11 +80,12 @@ Result<Bytes> read_file(const Path& path) {
   struct stat st;
   Bytes out;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.reserve(static_cast<std::size_t>(st.st_size));
+    // One byte more than the size, so that the read that finds the end needs no larger buffer.
+    out.reserve(static_cast<std::size_t>(st.st_size) + 1);
   }
   std::size_t filled = 0;
   for (;;) {
-    if (out.size() - filled < 65536) out.resize(filled + std::max<std::size_t>(65536, out.capacity() - filled));
+    if (filled == out.size()) out.resize(std::max({out.capacity(), filled * 2, std::size_t{65536}}));
     ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -20,6 +20,13 @@ TEST(Fnv1a64, KnownValues) {
   EXPECT_EQ(fnv1a64_hex(std::string_view("a")), "af63dc4c8601ec8c");
   EXPECT_EQ(fnv1a64_hex(std::string_view("abc")), "e71fa2190541574b");
   EXPECT_EQ(fnv1a64_hex(bytes_of("foobar")), "85944171f73967e8");
+  const std::string longer(1000, 'z');
+  for (std::string_view other : {"", "abc", "foobar"}) {
+    const auto pair = fnv1a64_hex_pair(bytes_of(other), bytes_of(longer));
+    EXPECT_EQ(pair[0], fnv1a64_hex(other));
+    EXPECT_EQ(pair[1], fnv1a64_hex(longer));
+    EXPECT_EQ(fnv1a64_hex_pair(bytes_of(longer), bytes_of(other))[1], fnv1a64_hex(other));
+  }
 }
 
 TEST(TemporaryName, DotNamePidTimeSuffix) {
