@@ -84,27 +84,33 @@ Outcome<void> make_folder(const os::Path& folder) {
   return {};
 }
 
-// The folders from the top of the copied tree down to the one being copied now.
+// The folders that hold the one being copied now, on both sides. A source folder that is one of them
+// can only be reached through a link, and following it would never end (or would copy the copy).
 using FolderChain = std::vector<os::FileId>;
 
-Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResult& counters, FolderChain& chain) {
-  auto id = os::file_id(source);
-  if (id && std::ranges::find(chain, *id) != chain.end()) return {};  // a link cycle
+bool in_chain(const FolderChain& chain, const os::FileId& id) { return std::ranges::find(chain, id) != chain.end(); }
+
+void add_to_chain(FolderChain& chain, const os::Path& folder) {
+  if (auto id = os::file_id(folder)) chain.push_back(*id);
+}
+
+Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResult& counters, FolderChain chain) {
+  const auto id = os::file_id(source);
+  if (id && in_chain(chain, *id)) return {};
   if (auto made = make_folder(target); !made) return made;
   auto listing = os::open_dir(source);
   if (!listing) return fail_io(listing.error(), "list folder");
   if (id) chain.push_back(*id);
-  Outcome<void> result;
+  add_to_chain(chain, target);
   while (auto entry = listing->next()) {
     if (!*entry) continue;
     const std::string& name = (*entry)->name;
     const os::Path from = source / name;
     const os::Path to = target / name;
-    result = os::is_directory(from) ? copy_tree(from, to, counters, chain) : copy_file_verified(from, to, counters);
-    if (!result) break;
+    auto copied = os::is_directory(from) ? copy_tree(from, to, counters, chain) : copy_file_verified(from, to, counters);
+    if (!copied) return copied;
   }
-  if (id) chain.pop_back();
-  return result;
+  return {};
 }
 
 }  // namespace
@@ -124,8 +130,7 @@ Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target,
 }
 
 Outcome<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
-  FolderChain chain;
-  return copy_tree(source, target, counters, chain);
+  return copy_tree(source, target, counters, {});
 }
 
 Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& dst) {
@@ -145,9 +150,13 @@ Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& ds
   if (auto copied = copy_file_verified(*source / DATA_FILE_NAME, target / DATA_FILE_NAME, counters); !copied) {
     return std::unexpected(copied.error());
   }
+  // The workspace and the destination themselves hold the game folders: links back to them are cycles too.
+  FolderChain roots;
+  add_to_chain(roots, *source);
+  add_to_chain(roots, target);
   for (std::string_view folder : GAME_FOLDERS) {
     const os::Path from = *source / folder;
-    auto copied = os::is_directory(from) ? copy_tree_verified(from, target / folder, counters)
+    auto copied = os::is_directory(from) ? copy_tree(from, target / folder, counters, roots)
                                          : make_folder(target / folder);
     if (!copied) return std::unexpected(copied.error());
   }

@@ -26,7 +26,8 @@ struct VariantUnref {
 using Connection = std::unique_ptr<GDBusConnection, GObjectUnref>;
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
 
-// A file URI needs an absolute path; a relative one is taken against the working folder.
+// A file URI needs an absolute path; a relative one is taken against the working folder. Absolute, a
+// path can never be read as an option of xdg-open either.
 Path absolute_of(const Path& path) {
   std::error_code ec;
   Path out = std::filesystem::absolute(path, ec);
@@ -109,7 +110,7 @@ Status show_folder(const Path& folder) {
   }
   Path full = absolute_of(folder);
   if (file_manager_request("ShowFolders", full)) return {};
-  return xdg_open(folder);
+  return xdg_open(full);
 }
 
 Status show_item(const Path& item) {

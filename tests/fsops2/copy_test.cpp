@@ -174,12 +174,29 @@ TEST_F(Copy, FolderLinksAreFollowedButCyclesAreNot) {
   fs::create_directory_symlink(dir / "shared", src / "Genshin Impact/shared-link");
   fs::create_directory_symlink(src / "Genshin Impact", src / "Genshin Impact/chars/up");
   fs::create_directory_symlink(src / "Genshin Impact/chars", src / "Genshin Impact/chars/self");
+  fs::create_directory_symlink(src, src / "Honkai Star Rail/workspace");
+  fs::create_directory(dir / "Copy");
+  fs::create_directory_symlink(dir / "Copy", src / "Honkai Star Rail/destination");
   EXPECT_EQ(copy_to(dir / "Copy"), R"({"files":5,"bytes":2061})");
   auto made = tree_of(dir / "Copy");
   EXPECT_EQ(made.at("Genshin Impact/shared-link"), "/");
   EXPECT_EQ(made.at("Genshin Impact/shared-link/s.png"), "s");
-  EXPECT_FALSE(made.contains("Genshin Impact/chars/up"));
-  EXPECT_FALSE(made.contains("Genshin Impact/chars/self"));
+  for (const char* cycle : {"Genshin Impact/chars/up", "Genshin Impact/chars/self", "Honkai Star Rail/workspace",
+                            "Honkai Star Rail/destination"}) {
+    EXPECT_FALSE(made.contains(cycle)) << cycle;
+  }
+  EXPECT_EQ(made.size(), 9u);
+}
+
+TEST(CopyTreeVerified, StopsAtALinkBackToAFolderAbove) {
+  test::TempDir dir;
+  fs::create_directories(dir / "a/b");
+  test::write_file(dir / "a/b/f", "f");
+  fs::create_directory_symlink(dir / "a", dir / "a/b/up");
+  CopyResult counters;
+  ASSERT_TRUE(copy_tree_verified(dir / "a", dir / "out", counters));
+  EXPECT_EQ(counters, (CopyResult{1, 1}));
+  EXPECT_EQ(tree_of(dir / "out"), (std::map<std::string, std::string>{{"b", "/"}, {"b/f", "f"}}));
 }
 
 TEST(CopyFileVerified, NeverOverwritesAndCountsOnlyVerifiedFiles) {

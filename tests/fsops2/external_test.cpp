@@ -77,6 +77,7 @@ class FileManager : public ::testing::Test {
   fs::path root = dir / "My Plans";
   std::optional<std::string> saved_path, saved_bus;
   std::vector<pid_t> started;
+  int buses = 0;
 
   void SetUp() override {
     saved_path = env("PATH");
@@ -100,7 +101,7 @@ class FileManager : public ::testing::Test {
   void stop_bus() {
     for (pid_t pid : started) ::kill(pid, SIGTERM);
     started.clear();
-    for (const char* leftover : {"bus", "ready", "services/org.freedesktop.FileManager1.service"}) {
+    for (const char* leftover : {"ready", "services/org.freedesktop.FileManager1.service"}) {
       fs::remove(dir / leftover);
     }
   }
@@ -137,10 +138,12 @@ class FileManager : public ::testing::Test {
 
   // A private session bus; the stand-in service runs from the start or is started by the bus itself.
   void start_bus(bool activated) {
-    const std::string stand_in = std::string(std::getenv("VP_TEST_DATA")) + "/data/file_manager_stand_in.py";
+    const std::string stand_in = fs::absolute(std::string(std::getenv("VP_TEST_DATA")) + "/data/file_manager_stand_in.py");
     fs::create_directory(dir / "services");
+    // A socket of its own for each bus: a stopped bus removes its socket path when it gets round to it.
+    const std::string socket = dir.str() + "/bus-" + std::to_string(++buses);
     test::write_file(dir / "bus.conf",
-                     "<busconfig><type>session</type><listen>unix:path=" + dir.str() + "/bus</listen>"
+                     "<busconfig><type>session</type><listen>unix:path=" + socket + "</listen>"
                      "<servicedir>" + dir.str() + "/services</servicedir>"
                      "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
@@ -187,6 +190,16 @@ TEST_F(FileManager, FallsBackToXdgOpen) {
   }
   EXPECT_TRUE(fs::is_directory(created));
   EXPECT_TRUE(fs::is_regular_file(root / "notes.txt"));
+}
+
+TEST_F(FileManager, RelativePathIsTakenAgainstTheWorkingFolderAndNeverReadAsAnOption) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  auto got = answer(open_folder("-v"));
+  fs::current_path(before);
+  EXPECT_EQ(got, "ok");
+  EXPECT_EQ(recorded(1), "xdg-open 1 " + dir.str() + "/-v\n");
+  EXPECT_TRUE(fs::is_directory(dir / "-v"));
 }
 
 TEST_F(FileManager, RevealOfAMissingEntryStartsNothing) {

@@ -22,8 +22,9 @@ struct CopyResult {
 // ignorable names and must neither lie inside `src` nor contain it. Not undone on failure.
 [[nodiscard]] Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& dst);
 
-// Copies a folder with everything in it, following folder links. A link back to a folder that is
-// being copied (the folder itself or one above it) is not followed and nothing is made for it.
+// Copies a folder with everything in it, following folder links. A link to a folder that is being
+// copied or filled (the folder itself or one above it, on either side) is not followed and nothing is
+// made for it; copy_workspace counts the workspace and the destination among those.
 [[nodiscard]] Outcome<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
 
 // Writes the source's bytes to a new target (never overwriting), reads it back and compares.
