@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "support/temp_dir.hpp"
+#include "unprivileged.hpp"
 #include "vp/fsops/copy.hpp"
 #include "vp/fsops/inspect.hpp"
 
@@ -166,6 +167,45 @@ TEST_F(Copy, FailurePartWayLeavesWhatWasMadeAndTheSourceUntouched) {
   EXPECT_EQ(made.at("Genshin Impact/chars/b.png"), std::string(20, 'b'));
   EXPECT_EQ(made.at("Honkai Star Rail"), "/");
   EXPECT_FALSE(made.contains("Honkai Star Rail/broken.png"));
+}
+
+TEST_F(Copy, SystemFailuresCarryTheirContext) {
+  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directory(dir / "open");
+  fs::permissions(dir / "open", fs::perms::all);
+  fs::create_directory(dir / "closed");
+  fs::permissions(dir / "closed", fs::perms::owner_all);
+  const std::string denied = ": Permission denied (os error 13)";
+  const fs::path secret = src / "Honkai Star Rail/secret.png";
+  const fs::path hidden = src / "Honkai Star Rail/hidden";
+  struct Case {
+    const char* what;
+    fs::path dst;
+    std::function<void()> arrange;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"destination cannot be listed", dir / "closed", [] {}, "PERMISSION: list destination" + denied},
+      {"destination cannot be made", dir / "copy-here", [] {}, "PERMISSION: create destination" + denied},
+      {"a source file cannot be read", dir / "open/1",
+       [&] { test::write_file(secret, "s"); fs::permissions(secret, fs::perms::owner_read); },
+       "PERMISSION: read " + secret.string() + denied},
+      {"a source folder cannot be listed", dir / "open/2",
+       [&] { fs::remove(secret); fs::create_directory(hidden); fs::permissions(hidden, fs::perms::owner_all); },
+       "PERMISSION: list folder" + denied},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    EXPECT_EQ(test::as_nobody([&] {
+                auto got = copy_workspace(src.string(), c.dst.string());
+                return got ? to_json(*got).dump() : got.error().text;
+              }),
+              c.expected)
+        << c.what;
+  }
+  // What was made before the failure stays.
+  EXPECT_EQ(test::read_file(dir / "open/2/Genshin Impact/chars/b.png"), std::string(20, 'b'));
+  EXPECT_TRUE(fs::is_directory(dir / "open/2/Honkai Star Rail/hidden"));
 }
 
 TEST_F(Copy, FolderLinksAreFollowedButCyclesAreNot) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/temp_dir.hpp"
+#include "unprivileged.hpp"
 #include "vp/fsops/folders.hpp"
 
 namespace vp::fsops {
@@ -213,6 +214,32 @@ TEST_F(Folders, ListDirJsonFormAndFailures) {
   EXPECT_EQ(to_json(*list_dir(root(), "sub")).dump(), R"([{"name":"a","isDir":false,"size":3}])");
   EXPECT_EQ(answer(list_dir(root(), "sub/a")), "NOT_FOUND: list folder: Not a directory (os error 20)");
   EXPECT_EQ(answer(list_dir(root(), "nope")), "NOT_FOUND: list folder: No such file or directory (os error 2)");
+}
+
+TEST_F(Folders, SystemFailuresCarryTheirContext) {
+  // Owned by root and closed to others: the unprivileged user may look but not change or list.
+  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directories(dir / "locked/sub");
+  test::write_file(dir / "locked/f", "x");
+  fs::create_directory(dir / "closed");
+  fs::permissions(dir / "closed", fs::perms::owner_all);
+  const std::string denied = "Permission denied (os error 13)";
+  struct Case {
+    const char* command;
+    std::function<std::string()> call;
+    std::string expected;
+  };
+  const std::string r = root();
+  const Case cases[] = {
+      {"ensure_dir", [&] { return answer(ensure_dir(r, "locked/new")); }, "PERMISSION: create folder locked/new: " + denied},
+      {"list_dir", [&] { return answer(list_dir(r, "closed")); }, "PERMISSION: list folder: " + denied},
+      {"rename_file", [&] { return answer(rename_file(r, "locked/f", "locked/g")); }, "PERMISSION: rename: " + denied},
+      {"remove_file", [&] { return answer(remove_file(r, "locked/f")); }, "PERMISSION: delete file: " + denied},
+      {"remove_empty_dir", [&] { return answer(remove_empty_dir(r, "locked/sub")); }, "PERMISSION: remove folder: " + denied},
+      {"path_exists", [&] { return std::string(*path_exists(r, "closed/x") ? "true" : "false"); }, "false"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(test::as_nobody(c.call), c.expected) << c.command;
+  EXPECT_EQ(test::names_in(dir / "locked"), (std::vector<std::string>{"f", "sub"}));
 }
 
 TEST_F(Folders, PathExists) {
