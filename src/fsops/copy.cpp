@@ -121,7 +121,8 @@ Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target,
   if (auto written = write_file_atomic(target, *bytes, Overwrite::forbidden); !written) return written;
   auto back = os::read_file(target);
   if (!back) return fail_io(back.error(), "verify " + path_text(target));
-  if (fnv1a64_hex(*back) != fnv1a64_hex(*bytes)) {
+  const auto [written_hash, source_hash] = fnv1a64_hex_pair(*back, *bytes);
+  if (written_hash != source_hash) {
     return fail(Code::VERIFY, "copy of " + path_text(source) + " does not match the original");
   }
   counters.files += 1;
