@@ -120,9 +120,10 @@ class MapWatcher:
 
     def __init__(self, name):
         self.d = xdisplay.Display(name)
+        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
         self.d.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.d.sync()
-        self.maps = []  # (time.time(), window id)
+        self.maps = []  # (time.time(), window id, the owner's process id or None)
         self._stop = False
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
@@ -135,13 +136,20 @@ class MapWatcher:
                     continue
                 event = self.d.next_event()
                 if event.type == X.MapNotify:
-                    self.maps.append((time.time(), event.window.id))
+                    self.maps.append((time.time(), event.window.id, self._pid_of(event.window)))
         except Exception:  # the display went away
             pass
 
-    def maps_of(self, windows):
-        ids = {w.id for w in windows}
-        return [t for t, wid in self.maps if wid in ids]
+    def _pid_of(self, window):
+        try:
+            prop = window.get_full_property(self.pid_atom, Xatom.CARDINAL)
+            return prop.value[0] if prop is not None and window.get_wm_name() is not None else None
+        except Exception:  # short-lived helper windows are gone before they can be asked
+            return None
+
+    def maps_of(self, pid):
+        """When the program's own top-level windows were mapped."""
+        return [t for t, _, owner in self.maps if owner == pid]
 
     def close(self):
         self._stop = True

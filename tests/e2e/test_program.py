@@ -39,7 +39,7 @@ class Window(harness.ProgramTest):
         pid, watcher = self.start_held()
         time.sleep(1.5)  # the page keeps trying meanwhile
         self.assertIsNone(self.x.mapped(pid), "the window showed before startup_ready")
-        self.assertEqual(watcher.maps_of(self.x.toplevels(pid)), [])
+        self.assertEqual(watcher.maps_of(pid), [])
 
         self.driver.execute("window.__e2eLetThrough = true;")
         self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
@@ -55,7 +55,7 @@ class Window(harness.ProgramTest):
         self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
         time.sleep(0.5)
         self.assertIsNone(self.x.mapped(pid), "a second startup_ready showed the window again")
-        self.assertEqual(len(watcher.maps_of([window])), 1)
+        self.assertEqual(len(watcher.maps_of(pid)), 1)
 
     def test_cannot_be_made_smaller_than_the_minimum(self):
         pid = self.drive()
@@ -84,6 +84,21 @@ class Window(harness.ProgramTest):
         self.assertEqual(self.driver.execute("return localStorage.getItem('vp.e2e')"), value[0])
         data = os.path.join(self.env["XDG_DATA_HOME"], "com.marvossen.velloranplanner", "webview")
         self.assertTrue(os.path.isdir(data), "the web view's data lives under the per-user data folder")
+
+    def test_restart_runs_the_program_anew_in_the_same_process(self):
+        watcher = self.watch_maps()
+        pid = self.drive(record_exit=True)
+        self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
+        wait_for(lambda: self.x.mapped(pid), 10, what="the window to show")
+        self.assertEqual(len(watcher.maps_of(pid)), 1)
+        # The answer may not make it back to the driver: the program is replaced right after it.
+        self.driver.execute("window.__VP_BRIDGE__.invoke('process|restart'); return true;")
+        # The new run's page reports ready by itself.
+        wait_for(lambda: len(watcher.maps_of(pid)) == 2, 20, what="the restarted program's window")
+        second = wait_for(lambda: self.x.mapped(pid), 10, what="the restarted program's window")
+        self.assertFalse(os.path.exists(self.exit_file), "the process ended instead of starting anew")
+        self.x.request_close(second)
+        self.assertEqual(self.exit_status(), 0)
 
     def test_no_display_is_a_fatal_build_failure(self):
         env = dict(self.env)

@@ -1,7 +1,9 @@
-// A small program on the real shell, for the shell's own end-to-end tests and benchmarks: it serves one
-// page file and knows four commands.
-//   ready   shows the main window (every time)          noop    answers null on the main thread
-//   echo    answers its payload from a pool task        report  prints its arguments as one line, exits 0
+// A small program on the real shell, for the shell's benchmarks (scripts/bench-shell.sh): it serves one
+// page file and knows these commands.
+//   ready   shows the main window (every time)     noop    answers null on the main thread
+//   sink    takes a raw body, answers null         source  answers 8 MiB of raw bytes
+//           (both from a pool task, as the program's task commands do)
+//   report  prints its arguments as one line and exits 0
 // Usage: vp-shell-probe PAGE.html
 #include <cstdio>
 #include <fstream>
@@ -35,13 +37,13 @@ bool handle(const AppHandle& app, InvokeRequest& request) {
     request.responder.respond(shown ? Reply(Json(nullptr)) : reply_error(shown.error()));
   } else if (request.name == "noop") {
     request.responder.respond(Json(nullptr));
-  } else if (request.name == "echo") {
+  } else if (request.name == "sink") {
     app->spawn_task([req = std::make_shared<InvokeRequest>(std::move(request))] {
-      if (auto* bytes = std::get_if<Bytes>(&req->payload)) {
-        req->responder.respond(std::move(*bytes));
-      } else {
-        req->responder.respond(std::get<Json>(req->payload));
-      }
+      req->responder.respond(Json(nullptr));
+    });
+  } else if (request.name == "source") {
+    app->spawn_task([req = std::make_shared<InvokeRequest>(std::move(request))] {
+      req->responder.respond(Bytes(8 * 1024 * 1024, 0x5a));
     });
   } else if (request.name == "report") {
     std::cout << std::get<Json>(request.payload).dump() << std::endl;

@@ -1,0 +1,173 @@
+"""The shell's figures beside a bare WebKitGTK window, in one run (scripts/bench-shell.sh runs it):
+
+- cold start, exec to the window shown: the shell probe and the bare host with a page that reports ready
+  at once; the real program (its page's own handshake: two animation frames or 500 ms) and the bare host
+  with the same handshake;
+- round trip of a trivial command (answered on the main thread) over 1,000 calls, median and p99 of the
+  per-call time of 100 runs of 10 calls;
+- raw-byte throughput of an 8 MiB body each way (page to host, host to page).
+
+Usage: bench.py PROBE BARE PROGRAM"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+COLD_RUNS = 10
+
+CALL = """
+const bridge = window.__VP_BRIDGE__;
+// Without the bridge (the bare host) the page talks to the scheme handler the same way the bridge does.
+const call = bridge ? (cmd, payload) => bridge.invoke(cmd, payload) : async (cmd, payload) => {
+  const bytes = payload instanceof Uint8Array;
+  const response = await fetch("ipc://localhost/" + cmd, { method: "POST",
+    body: bytes ? payload : JSON.stringify(payload === undefined ? {} : payload),
+    headers: { "Content-Type": bytes ? "application/octet-stream" : "application/json" } });
+  if (!response.ok) throw await response.text();
+  return (response.headers.get("Content-Type") || "").startsWith("application/octet-stream")
+    ? response.arrayBuffer() : response.json();
+};
+"""
+
+PAGES = {
+    "start": "call('ready');",
+    "handshake": """
+let done = false;
+const once = () => { if (!done) { done = true; call('ready'); } };
+setTimeout(once, 500);
+requestAnimationFrame(() => requestAnimationFrame(once));
+""",
+    # The page's clock ticks in whole milliseconds, so the 1,000 calls are timed in 100 runs of 10.
+    "roundtrip": """
+(async () => {
+  for (let i = 0; i < 50; i++) await call('noop');
+  const samples = [];
+  for (let run = 0; run < 100; run++) {
+    const t = performance.now();
+    for (let i = 0; i < 10; i++) await call('noop');
+    samples.push((performance.now() - t) / 10);
+  }
+  await call('report', { samples });
+})();
+""",
+    "throughput": """
+(async () => {
+  const body = new Uint8Array(8 * 1024 * 1024);
+  for (let i = 0; i < body.length; i += 65536) crypto.getRandomValues(body.subarray(i, i + 65536));
+  const up = [], down = [];
+  for (let i = 0; i < 12; i++) {
+    let t = performance.now();
+    await call('sink', body);
+    if (i >= 2) up.push(performance.now() - t);
+    t = performance.now();
+    const back = await call('source');
+    if (i >= 2) down.push(performance.now() - t);
+    if (back.byteLength !== body.length) throw new Error('short answer');
+  }
+  await call('report', { up, down });
+})();
+""",
+}
+
+
+def page_file(folder, mode):
+    path = os.path.join(folder, mode + ".html")
+    with open(path, "w") as f:
+        f.write("<!doctype html><html><head><meta charset='utf-8'><title>bench</title></head><body>"
+                "<script>" + CALL + PAGES[mode] + "</script></body></html>")
+    return path
+
+
+class Bench:
+    def __init__(self, probe, bare, program):
+        self.probe, self.bare, self.program = probe, bare, program
+        self.home = tempfile.mkdtemp(prefix="vp-bench-")
+        self.xvfb = harness.Xvfb()
+        self.x = harness.X11(self.xvfb.name)
+        self.env = dict(os.environ, DISPLAY=self.xvfb.name, HOME=self.home, NO_AT_BRIDGE="1",
+                        XDG_DATA_HOME=os.path.join(self.home, "data"),
+                        XDG_CACHE_HOME=os.path.join(self.home, "cache"))
+
+    def close(self):
+        self.x.close()
+        self.xvfb.close()
+
+    def cold_start(self, argv):
+        """Seconds from exec to the window mapped."""
+        watcher = harness.MapWatcher(self.xvfb.name)
+        try:
+            start = time.time()
+            proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shown = harness.wait_for(lambda: watcher.maps_of(proc.pid), 30, interval=0.01, what="the window")[0] - start
+            proc.terminate()
+            proc.wait(10)
+            return shown
+        finally:
+            watcher.close()
+
+    def report(self, argv):
+        done = subprocess.run(argv, env=self.env, capture_output=True, timeout=300)
+        return json.loads(done.stdout.decode().strip().splitlines()[-1])
+
+    def run(self):
+        pages = {mode: page_file(self.home, mode) for mode in PAGES}
+        rows = []
+
+        runs = {
+            "probe": [self.probe, pages["start"]], "bare": [self.bare, pages["start"]],
+            "probe-hs": [self.probe, pages["handshake"]], "bare-hs": [self.bare, pages["handshake"]],
+            "program": [self.program],
+        }
+        starts = {name: [] for name in runs}
+        for _ in range(COLD_RUNS):  # interleaved, so that all see the same machine
+            for name, argv in runs.items():
+                starts[name].append(self.cold_start(argv))
+        ms = lambda values: statistics.median(values) * 1000
+        rows.append(("cold start, page ready at once (median ms)", ms(starts["probe"]), ms(starts["bare"]),
+                     "<= 1.10x"))
+        rows.append(("cold start, 2 frames or 500 ms (median ms)", ms(starts["probe-hs"]), ms(starts["bare-hs"]),
+                     "<= 1.10x"))
+        rows.append(("cold start, the program itself (median ms) *", ms(starts["program"]), ms(starts["bare-hs"]),
+                     "<= 1.10x"))
+
+        trips = {}
+        for name, host in (("probe", self.probe), ("bare", self.bare)):
+            samples = sorted(self.report([host, pages["roundtrip"]])["samples"])
+            trips[name] = (statistics.median(samples), samples[98])
+        rows.append(("trivial command round trip, median (ms)", trips["probe"][0], trips["bare"][0], "<= 1.2x"))
+        rows.append(("trivial command round trip, p99 (ms)", trips["probe"][1], trips["bare"][1], "<= 1.2x"))
+
+        mbps = lambda times: 8 * 1024 * 1024 / (statistics.median(times) / 1000) / 1e6
+        flows = {name: self.report([host, pages["throughput"]]) for name, host in
+                 (("probe", self.probe), ("bare", self.bare))}
+        rows.append(("8 MiB raw body, page to host (MB/s)", mbps(flows["probe"]["up"]), mbps(flows["bare"]["up"]),
+                     ">= 0.9x"))
+        rows.append(("8 MiB raw body, host to page (MB/s)", mbps(flows["probe"]["down"]),
+                     mbps(flows["bare"]["down"]), ">= 0.9x"))
+
+        print("%-46s %12s %12s %8s %9s" % ("", "shell", "bare WebKit", "ratio", "target"))
+        for what, ours, bare, target in rows:
+            print("%-46s %12.2f %12.2f %8.2f %9s" % (what, ours, bare, ours / bare, target))
+        print("* the real program with its page (boot, then 2 frames or 500 ms) against the bare host's handshake;")
+        print("  the other rows compare the shell probe (tests/shell/probe_host.cpp) with the bare host")
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    bench = Bench(*sys.argv[1:])
+    try:
+        bench.run()
+    finally:
+        bench.close()
+
+
+if __name__ == "__main__":
+    main()
