@@ -95,6 +95,17 @@ class X11:
         pos = w.translate_coords(self.root, 0, 0)
         return (-pos.x, -pos.y, g.width, g.height)
 
+    def icon_size(self, w):
+        """Width and height of the first image of _NET_WM_ICON, or None."""
+        prop = w.get_full_property(self.d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+        return (prop.value[0], prop.value[1]) if prop is not None and len(prop.value) >= 2 else None
+
+    def pixel(self, w, x, y):
+        """(red, green, blue) of one pixel of the window as the X server holds it."""
+        image = w.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF)
+        b, g, r = image.data[0], image.data[1], image.data[2]
+        return (r, g, b)
+
     def min_size(self, w):
         hints = w.get_wm_normal_hints()
         return (hints.min_width, hints.min_height)
@@ -235,6 +246,9 @@ class WebDriver:
         """Runs the body of an async function in the page; `done(value)` is the last argument."""
         return self._call("POST", "/session/%s/execute/async" % self.session,
                           {"script": script, "args": list(args)}, timeout=timeout)
+
+    def navigate(self, url):
+        self._call("POST", "/session/%s/url" % self.session, {"url": url})
 
     def execute(self, script, *args):
         return self._call("POST", "/session/%s/execute/sync" % self.session, {"script": script, "args": list(args)})

@@ -22,21 +22,23 @@ window.fetch = (url, init) => String(url).endsWith("/startup_ready") && !window.
 """
 
 
+def start_held(test):
+    """Starts the program with the page's handshake held back; answers (pid, map watcher)."""
+    for _ in range(3):
+        watcher = test.watch_maps()
+        pid = test.drive()
+        test.driver.execute(HOLD_PAGE_HANDSHAKE)
+        if not test.x.mapped(pid):
+            return pid, watcher
+        # The page had reported ready before the hold was in place: start again.
+        test.driver.stop()
+    test.fail("the page's handshake always came before the test could hold it back")
+
+
 class Window(harness.ProgramTest):
-    def start_held(self):
-        """Starts the program with the page's handshake held back; answers (pid, map watcher)."""
-        for _ in range(3):
-            watcher = self.watch_maps()
-            pid = self.drive()
-            self.driver.execute(HOLD_PAGE_HANDSHAKE)
-            if not self.x.mapped(pid):
-                return pid, watcher
-            # The page had reported ready before the hold was in place: start again.
-            self.driver.stop()
-        self.fail("the page's handshake always came before the test could hold it back")
 
     def test_hidden_until_startup_ready_then_centred_once(self):
-        pid, watcher = self.start_held()
+        pid, watcher = start_held(self)
         time.sleep(1.5)  # the page keeps trying meanwhile
         self.assertIsNone(self.x.mapped(pid), "the window showed before startup_ready")
         self.assertEqual(watcher.maps_of(pid), [])
@@ -47,6 +49,8 @@ class Window(harness.ProgramTest):
         self.assertEqual(self.x.geometry(window),
                          ((SCREEN_W - WIDTH) // 2, (SCREEN_H - HEIGHT) // 2, WIDTH, HEIGHT))
         self.assertEqual(self.x.min_size(window), (MIN_WIDTH, MIN_HEIGHT))
+        self.assertIsNotNone(self.x.icon_size(window), "the window has no icon")
+        self.assertEqual(self.x.pixel(window, WIDTH // 2, HEIGHT - 2), (25, 26, 31))
         self.assertEqual(self.driver.execute("return document.title"), "Velloran Planner")
 
         # Hidden again from outside, a second startup_ready leaves it hidden.
@@ -156,6 +160,18 @@ try {
         with open(os.path.join(root, "big.bin"), "rb") as f:
             import hashlib
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(), result["sent"])
+
+    def test_only_the_built_in_page_may_call(self):
+        self.driver.stop()
+        pid, _ = start_held(self)
+        self.driver.navigate("about:blank")
+        # A plain cross-origin POST needs no CORS preflight: only the channel's own check can stop it.
+        outcome = self.driver.execute_async(
+            "const done = arguments[0];"
+            "fetch('ipc://localhost/startup_ready', { method: 'POST' }).then(r => done(r.status), e => done(String(e)));")
+        self.assertNotEqual(outcome, 200)
+        time.sleep(0.7)
+        self.assertIsNone(self.x.mapped(pid), "a page of another origin ran startup_ready")
 
     def test_events_reach_the_pages_listeners(self):
         result = self.driver.execute_async("""
