@@ -88,7 +88,8 @@ int GtkApp::run() {
     open = views_;
   }
   for (auto& [label, window] : open) window->destroy();
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  // Lets the web views hand their last work to WebKit's processes; bounded, as some sources never settle.
+  for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
 
   int code = 0;
   {

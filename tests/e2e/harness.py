@@ -7,6 +7,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -216,6 +217,7 @@ class WebDriver:
         self.base = "http://127.0.0.1:%d" % self.port
         wait_for(self._ready, 20, what="WebKitWebDriver")
         self.session = None
+        self.program = None  # process id of the program of the current session
 
     def _ready(self):
         try:
@@ -239,8 +241,9 @@ class WebDriver:
             "webkitgtk:browserOptions": {"binary": binary or program, "args": []}}}})
         self.session = value["sessionId"]
         real = os.path.realpath(program)
-        return wait_for(lambda: next((p for p in descendants(self.proc.pid) if exe_of(p) == real), None), 20,
-                        what="the program's process")
+        self.program = wait_for(lambda: next((p for p in descendants(self.proc.pid) if exe_of(p) == real), None),
+                                20, what="the program's process")
+        return self.program
 
     def execute_async(self, script, *args, timeout=60):
         """Runs the body of an async function in the page; `done(value)` is the last argument."""
@@ -261,12 +264,22 @@ class WebDriver:
             cmd, args if args is not None else {}))
 
     def stop(self):
+        """Ends the session and makes sure that its program has ended."""
         if self.session is not None:
             try:
                 self._call("DELETE", "/session/" + self.session, None, timeout=20)
             except Exception:
                 pass
             self.session = None
+        if self.program is not None:
+            pid, self.program = self.program, None
+            try:
+                wait_for(lambda: not os.path.exists("/proc/%d/exe" % pid) or not exe_of(pid), 5)
+            except AssertionError:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
 
     def close(self):
         self.stop()

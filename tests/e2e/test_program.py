@@ -28,6 +28,7 @@ def start_held(test):
         watcher = test.watch_maps()
         pid = test.drive()
         test.driver.execute(HOLD_PAGE_HANDSHAKE)
+        time.sleep(0.3)  # a call the page had sent before the hold lands meanwhile
         if not test.x.mapped(pid):
             return pid, watcher
         # The page had reported ready before the hold was in place: start again.
@@ -96,13 +97,25 @@ class Window(harness.ProgramTest):
         wait_for(lambda: self.x.mapped(pid), 10, what="the window to show")
         self.assertEqual(len(watcher.maps_of(pid)), 1)
         # The answer may not make it back to the driver: the program is replaced right after it.
-        self.driver.execute("window.__VP_BRIDGE__.invoke('process|restart'); return true;")
+        self.driver.execute("setTimeout(() => window.__VP_BRIDGE__.invoke('process|restart'), 100); return true;")
         # The new run's page reports ready by itself.
         wait_for(lambda: len(watcher.maps_of(pid)) == 2, 20, what="the restarted program's window")
         second = wait_for(lambda: self.x.mapped(pid), 10, what="the restarted program's window")
         self.assertFalse(os.path.exists(self.exit_file), "the process ended instead of starting anew")
         self.x.request_close(second)
         self.assertEqual(self.exit_status(), 0)
+
+    def test_the_installer_hand_over_ends_the_program_with_exit_code_0(self):
+        marker = os.path.join(self.home, "installer-ran")
+        installer = os.path.join(self.home, "velloran-planner_9.9.9_x64-setup.exe")
+        with open(installer, "w") as f:
+            f.write("#!/bin/sh\necho \"$@\" > '%s'\n" % marker)
+        os.chmod(installer, 0o700)
+        self.drive(record_exit=True)
+        self.assertEqual(self.driver.invoke("install_from_file", {"path": installer}), ("ok", None))
+        # The exit is asked for from a thread of its own, 400 ms later.
+        self.assertEqual(self.exit_status(), 0)
+        wait_for(lambda: os.path.exists(marker), 10, what="the installer to run")
 
     def test_no_display_is_a_fatal_build_failure(self):
         env = dict(self.env)
@@ -114,11 +127,8 @@ class Window(harness.ProgramTest):
 
 
 class Channel(harness.ProgramTest):
-    def setUp(self):
-        super().setUp()
-        self.drive()
-
     def test_unknown_names_and_argument_errors_fail_with_their_texts(self):
+        self.drive()
         root = os.path.join(self.home, "ws")
         cases = [
             ("nope", {}, "Command nope not found"),
@@ -137,6 +147,7 @@ class Channel(harness.ProgramTest):
                 self.assertEqual(self.driver.invoke(name, args), ("error", text))
 
     def test_a_raw_8_mib_body_goes_in_and_comes_back_intact(self):
+        self.drive()
         root = os.path.join(self.home, "ws")
         os.mkdir(root)
         result = self.driver.execute_async("""
@@ -162,7 +173,6 @@ try {
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(), result["sent"])
 
     def test_only_the_built_in_page_may_call(self):
-        self.driver.stop()
         pid, _ = start_held(self)
         self.driver.navigate("about:blank")
         # A plain cross-origin POST needs no CORS preflight: only the channel's own check can stop it.
@@ -174,6 +184,7 @@ try {
         self.assertIsNone(self.x.mapped(pid), "a page of another origin ran startup_ready")
 
     def test_events_reach_the_pages_listeners(self):
+        self.drive()
         result = self.driver.execute_async("""
 const done = arguments[0];
 const bridge = window.__VP_BRIDGE__;
