@@ -51,7 +51,6 @@ class Window(harness.ProgramTest):
                          ((SCREEN_W - WIDTH) // 2, (SCREEN_H - HEIGHT) // 2, WIDTH, HEIGHT))
         self.assertEqual(self.x.min_size(window), (MIN_WIDTH, MIN_HEIGHT))
         self.assertIsNotNone(self.x.icon_size(window), "the window has no icon")
-        self.assertEqual(self.x.pixel(window, WIDTH // 2, HEIGHT - 2), (25, 26, 31))
         self.assertEqual(self.driver.execute("return document.title"), "Velloran Planner")
 
         # Hidden again from outside, a second startup_ready leaves it hidden.

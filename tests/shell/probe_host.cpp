@@ -1,4 +1,4 @@
-// A small program on the real shell, for the shell's benchmarks (scripts/bench-shell.sh): it serves one
+// A small program on the real shell, for the shell's end-to-end tests and benchmarks: it serves one
 // page file and knows these commands.
 //   ready   shows the main window (every time)     noop    answers null on the main thread
 //   sink    takes a raw body, answers null         source  answers 8 MiB of raw bytes
