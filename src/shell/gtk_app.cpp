@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "gtk_window.hpp"
@@ -78,7 +79,12 @@ int GtkApp::run() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
-  g_main_loop_run(loop_);
+  bool exit_asked = false;
+  {
+    std::lock_guard lock(exit_mutex_);
+    exit_asked = exit_code_.has_value();
+  }
+  if (!exit_asked) g_main_loop_run(loop_);
 
   // Refuse further work, then close what is still open so that the web views' storage is written out.
   queue_.close();
@@ -96,8 +102,10 @@ int GtkApp::run() {
     std::lock_guard lock(exit_mutex_);
     code = exit_code_.value_or(0);
   }
-  if (restart_.load()) {
-    if (auto exe = executable_; !exe.empty()) fatal("failed to restart: " + reexec(exe));
+  if (restart_.load() && !executable_.empty()) {
+    // Only returns when the new run could not be started; this run then ends as asked.
+    const std::string error = "failed to restart: " + reexec(executable_) + "\n";
+    std::fputs(error.c_str(), stderr);
   }
   return code;
 }

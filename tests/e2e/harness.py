@@ -81,15 +81,16 @@ class X11:
                 pass
         return found
 
-    def mapped(self, pid):
+    def mapped_window(self, w):
+        try:
+            return w.get_attributes().map_state == X.IsViewable
+        except Exception:  # gone meanwhile
+            return False
+
+    def mapped(self, pid, exclude=()):
         """The program's viewable top-level window, or None."""
-        for w in self.toplevels(pid):
-            try:
-                if w.get_attributes().map_state == X.IsViewable:
-                    return w
-            except Exception:
-                pass
-        return None
+        skip = {w.id for w in exclude}
+        return next((w for w in self.toplevels(pid) if w.id not in skip and self.mapped_window(w)), None)
 
     def geometry(self, w):
         g = w.get_geometry()

@@ -22,11 +22,11 @@ window.fetch = (url, init) => String(url).endsWith("/startup_ready") && !window.
 """
 
 
-def start_held(test):
+def start_held(test, record_exit=False):
     """Starts the program with the page's handshake held back; answers (pid, map watcher)."""
     for _ in range(3):
         watcher = test.watch_maps()
-        pid = test.drive()
+        pid = test.drive(record_exit)
         test.driver.execute(HOLD_PAGE_HANDSHAKE)
         time.sleep(0.3)  # a call the page had sent before the hold lands meanwhile
         if not test.x.mapped(pid):
@@ -60,6 +60,16 @@ class Window(harness.ProgramTest):
         time.sleep(0.5)
         self.assertIsNone(self.x.mapped(pid), "a second startup_ready showed the window again")
         self.assertEqual(len(watcher.maps_of(pid)), 1)
+
+    def test_a_page_that_never_reports_ready_is_asked_about_and_cancel_ends_with_exit_code_1(self):
+        pid, _ = start_held(self, record_exit=True)
+        # The start-up watchdog asks after 20 seconds, in a message box of its own.
+        box = wait_for(lambda: next((w for w in self.x.toplevels(pid) if w.get_wm_name() == "Velloran Planner startup"
+                                     and self.x.mapped_window(w)), None), 40, interval=0.2,
+                       what="the start-up question")
+        self.assertIsNone(self.x.mapped(pid, exclude=[box]), "the main window showed")
+        self.x.request_close(box)  # closing the box counts as Cancel
+        self.assertEqual(self.exit_status(), 1)
 
     def test_cannot_be_made_smaller_than_the_minimum(self):
         pid = self.drive()
