@@ -91,8 +91,12 @@ std::string describe(CURL* curl, CURLcode code, const char* detail, const Transf
     case CURLE_OPERATION_TIMEDOUT:
       return "the update server did not deliver the " + what + " in time";
     case CURLE_UNSUPPORTED_PROTOCOL: {
+      // A refused redirect: the last answer was the redirect, and the address is the refused target.
+      long status = 0;
       char* target = nullptr;
-      if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr) {
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+      if (status >= 300 && status <= 399 && curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &target) == CURLE_OK &&
+          target != nullptr) {
         return "the update server redirected the " + what + " to an address that is not HTTPS: " + target;
       }
       break;

@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""A stand-in for the desktop's notification service on the session bus.
+
+notification_service.py RECORD [--click-after MS]
+    Owns org.freedesktop.Notifications, appends each notification to RECORD as a JSON line and prints
+    "ready" once it serves. With --click-after, it reports a click on the "default" action that many
+    milliseconds after each notification, then reports the notification closed.
+notification_service.py --spoof ID
+    Sends ActionInvoked(ID, "default") from a connection of its own, then exits.
+"""
+import json
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+IFACE = "org.freedesktop.Notifications"
+PATH = "/org/freedesktop/Notifications"
+
+
+class Service(dbus.service.Object):
+    def __init__(self, bus, record, click_after):
+        super().__init__(bus, PATH)
+        self.record = record
+        self.click_after = click_after
+        self.next_id = 41
+
+    @dbus.service.method(IFACE, in_signature="susssasa{sv}i", out_signature="u")
+    def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout):
+        self.next_id += 1
+        nid = self.next_id
+        with open(self.record, "a") as f:
+            f.write(json.dumps({"id": nid, "app_name": str(app_name), "summary": str(summary), "body": str(body),
+                                "actions": [str(a) for a in actions], "expire_timeout": int(expire_timeout)}) + "\n")
+        if self.click_after is not None:
+            GLib.timeout_add(self.click_after, self._click, nid)
+        return nid
+
+    def _click(self, nid):
+        self.ActionInvoked(nid, "default")
+        self.NotificationClosed(nid, 2)
+        return False
+
+    @dbus.service.method(IFACE, in_signature="", out_signature="as")
+    def GetCapabilities(self):
+        return ["actions", "body"]
+
+    @dbus.service.method(IFACE, in_signature="u", out_signature="")
+    def CloseNotification(self, nid):
+        self.NotificationClosed(nid, 3)
+
+    @dbus.service.method(IFACE, in_signature="", out_signature="ssss")
+    def GetServerInformation(self):
+        return ["stand-in", "tests", "1", "1.2"]
+
+    @dbus.service.signal(IFACE, signature="us")
+    def ActionInvoked(self, nid, action_key):
+        pass
+
+    @dbus.service.signal(IFACE, signature="uu")
+    def NotificationClosed(self, nid, reason):
+        pass
+
+
+class Spoof(dbus.service.Object):
+    @dbus.service.signal(IFACE, signature="us")
+    def ActionInvoked(self, nid, action_key):
+        pass
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    if sys.argv[1] == "--spoof":
+        Spoof(bus, PATH).ActionInvoked(int(sys.argv[2]), "default")
+        bus.flush()
+        return 0
+    click_after = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--click-after" else None
+    name = dbus.service.BusName(IFACE, bus, do_not_queue=True)
+    service = Service(bus, sys.argv[1], click_after)
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+    del name, service
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
