@@ -12,8 +12,11 @@
 #include "support/temp_dir.hpp"
 #include "tools.hpp"
 #include "vp/main/command_bodies.hpp"
+#include "vp/main/host_config.hpp"
 #include "vp/update/installer.hpp"
+#include "vp/update/minisign.hpp"
 #include "vp/update/notify.hpp"
+#include "vp/update/settings.hpp"
 
 namespace vp::main {
 namespace {
@@ -213,6 +216,20 @@ TEST_F(InstallFromFile, RefusalsChangeNothingAndTheProgramKeepsRunning) {
   EXPECT_EQ(error_of(call_body(&bodies::install_from_file, app_, "install_from_file", Json::object())),
             "invalid args `path` for command `install_from_file`: command install_from_file missing required key path");
   EXPECT_FALSE(app_->wait_for_exit(600ms));
+}
+
+TEST(UpdateSettings, TheBuiltInSettingsAreUsable) {
+  shell::Config config;
+  config.plugins.emplace("updater", update_settings());
+  ::unsetenv("VP_UPDATE_ENDPOINT");
+  ::unsetenv("VP_UPDATE_PUBKEY");
+  auto settings = update::read_settings(config);
+  ASSERT_TRUE(settings) << settings.error();
+  ASSERT_EQ(settings->endpoints.size(), 1u);
+  EXPECT_TRUE(settings->endpoints[0].starts_with("https://")) << settings->endpoints[0];
+  EXPECT_TRUE(settings->endpoints[0].ends_with("/updates/latest.json"));
+  auto key = update::parse_public_key(settings->pubkey);
+  EXPECT_TRUE(key) << key.error();
 }
 
 }  // namespace
