@@ -15,12 +15,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
 
 std::string page;
-std::vector<unsigned char> source_bytes(8 * 1024 * 1024, 0x5a);
 GtkWidget* window = nullptr;
 int exit_code = 0;
 
@@ -66,7 +64,11 @@ void on_call(WebKitURISchemeRequest* request, gpointer) {
   if (cmd == "ready") {
     gtk_widget_show(window);
   } else if (cmd == "source") {
-    finish(request, g_bytes_new_static(source_bytes.data(), source_bytes.size()), "application/octet-stream");
+    // Fresh bytes for every answer, as a handler that reads a file has.
+    const gsize size = 8 * 1024 * 1024;
+    auto* bytes = static_cast<unsigned char*>(g_malloc(size));
+    std::memset(bytes, 0x5a, size);
+    finish(request, g_bytes_new_take(bytes, size), "application/octet-stream");
     return;
   } else if (cmd == "report") {
     std::printf("%s\n", body.c_str());

@@ -4,7 +4,8 @@
   at once; the real program (its page's own handshake: two animation frames or 500 ms) and the bare host
   with the same handshake;
 - round trip of a trivial command (answered on the main thread) over 1,000 calls, median and p99 of the
-  per-call time of 100 runs of 10 calls;
+  per-call time of 100 runs of 10 calls (the page's clock ticks in whole milliseconds); five rounds, the
+  median round counts;
 - raw-byte throughput of an 8 MiB body each way (page to host, host to page).
 
 Usage: bench.py PROBE BARE PROGRAM"""
@@ -20,7 +21,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
 
-COLD_RUNS = 10
+COLD_RUNS = 15
+ROUNDS = 5
 
 CALL = """
 const bridge = window.__VP_BRIDGE__;
@@ -137,16 +139,24 @@ class Bench:
         rows.append(("cold start, the program itself (median ms) *", ms(starts["program"]), ms(starts["bare-hs"]),
                      "<= 1.10x"))
 
-        trips = {}
-        for name, host in (("probe", self.probe), ("bare", self.bare)):
-            samples = sorted(self.report([host, pages["roundtrip"]])["samples"])
-            trips[name] = (statistics.median(samples), samples[98])
-        rows.append(("trivial command round trip, median (ms)", trips["probe"][0], trips["bare"][0], "<= 1.2x"))
-        rows.append(("trivial command round trip, p99 (ms)", trips["probe"][1], trips["bare"][1], "<= 1.2x"))
+        # Each measurement runs ROUNDS times, the two hosts taking turns; the median round counts.
+        hosts = (("probe", self.probe), ("bare", self.bare))
+        trips = {name: [] for name, _ in hosts}
+        flows = {name: {"up": [], "down": []} for name, _ in hosts}
+        for _ in range(ROUNDS):
+            for name, host in hosts:
+                samples = sorted(self.report([host, pages["roundtrip"]])["samples"])
+                trips[name].append((statistics.median(samples), samples[98]))
+                flow = self.report([host, pages["throughput"]])
+                flows[name]["up"] += flow["up"]
+                flows[name]["down"] += flow["down"]
+        median_of = lambda name, i: statistics.median(t[i] for t in trips[name])
+        rows.append(("trivial command round trip, median (ms)", median_of("probe", 0), median_of("bare", 0),
+                     "<= 1.2x"))
+        rows.append(("trivial command round trip, p99 (ms)", median_of("probe", 1), median_of("bare", 1),
+                     "<= 1.2x"))
 
         mbps = lambda times: 8 * 1024 * 1024 / (statistics.median(times) / 1000) / 1e6
-        flows = {name: self.report([host, pages["throughput"]]) for name, host in
-                 (("probe", self.probe), ("bare", self.bare))}
         rows.append(("8 MiB raw body, page to host (MB/s)", mbps(flows["probe"]["up"]), mbps(flows["bare"]["up"]),
                      ">= 0.9x"))
         rows.append(("8 MiB raw body, host to page (MB/s)", mbps(flows["probe"]["down"]),

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace vp::shell {
@@ -47,13 +48,12 @@ std::expected<Bytes, std::string> read_request_body(WebKitURISchemeRequest* requ
   Bytes body;
   if (stream == nullptr) return body;
   constexpr gsize kChunk = 256 * 1024;
+  auto chunk = std::make_unique<std::uint8_t[]>(kChunk);
   GError* error = nullptr;
   for (;;) {
-    const std::size_t used = body.size();
-    body.resize(used + kChunk);
     gsize got = 0;
-    const gboolean ok = g_input_stream_read_all(stream, body.data() + used, kChunk, &got, nullptr, &error);
-    body.resize(used + got);
+    const gboolean ok = g_input_stream_read_all(stream, chunk.get(), kChunk, &got, nullptr, &error);
+    body.insert(body.end(), chunk.get(), chunk.get() + got);
     if (!ok) {
       std::string text = error != nullptr ? error->message : "the request body could not be read";
       g_clear_error(&error);
