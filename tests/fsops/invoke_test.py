@@ -1,0 +1,143 @@
+"""The file service's commands end to end through vp-invoke: argument keys, answers as JSON text, and the
+settings and recovery folders under an isolated XDG_DATA_HOME."""
+
+import base64
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+TOOL = os.environ.get("VP_INVOKE", "")
+
+
+def fnv1a64(data):
+    h = 0xCBF29CE484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return "%016x" % h
+
+
+class FileService(unittest.TestCase):
+    def setUp(self):
+        if not TOOL:
+            self.skipTest("VP_INVOKE is not set")
+        self.home = tempfile.mkdtemp(prefix="vp-files-")
+        self.root = os.path.join(self.home, "workspace")
+        os.mkdir(self.root)
+        self.settings = os.path.join(self.home, "data", "com.marvossen.velloranplanner")
+        self.env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"))
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def run_raw(self, requests):
+        lines = "".join(json.dumps(r) + "\n" for r in requests)
+        done = subprocess.run([TOOL], input=lines.encode(), capture_output=True, env=self.env, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        return done.stdout.decode().splitlines()
+
+    def run_tool(self, requests):
+        return [json.loads(line) for line in self.run_raw(requests)]
+
+    def test_settings_and_app_info(self):
+        out = self.run_tool([
+            {"cmd": "app_info"},
+            {"cmd": "load_app_config"},
+            {"cmd": "save_app_config", "args": {}},
+            {"cmd": "save_app_config", "args": {"content": "{\n  \"version\": 1\n}"}},
+            {"cmd": "load_app_config"},
+        ])
+        self.assertEqual(out[0], {"ok": True, "value": {
+            "version": "1.4.0",
+            "configPath": self.settings + "/app-config.json",
+            "exeDir": os.path.dirname(os.path.realpath(TOOL)),
+            "recoveryDir": self.settings + "/recovery",
+            "platform": "linux"}})
+        self.assertEqual(out[1], {"ok": True, "value": None})
+        self.assertEqual(out[2], {"ok": False, "error": "invalid args `content` for command `save_app_config`: "
+                                                        "command save_app_config missing required key content"})
+        self.assertEqual(out[3:], [{"ok": True, "value": None}, {"ok": True, "value": "{\n  \"version\": 1\n}"}])
+        self.assertEqual(sorted(os.listdir(self.settings)), ["app-config.json"])
+
+    def test_guarded_saves_of_the_data_file(self):
+        rel = "velloran-planner.json"
+        one, two = "{\"v\":1}", "{\"v\":2}"
+        save = lambda content, mode, **guard: {"cmd": "write_text_guarded", "args": dict(
+            {"root": self.root, "rel": rel, "content": content, "mode": mode}, **guard)}
+        lines = self.run_raw([
+            save(one, "create"),
+            save(two, "create", expectedHash=fnv1a64(one.encode())),
+            save(two, "replace", expectedHash=fnv1a64(one.encode()).upper()),
+            save(two, "replace", expectedHash=fnv1a64(one.encode())),
+            save(one, "replace", expectedHash=None),
+            save(one, "replace", expectedHash=7),
+            {"cmd": "read_text", "args": {"root": self.root, "rel": rel}},
+            {"cmd": "file_stamp", "args": {"root": self.root, "rel": "missing.json"}},
+        ])
+        # The stamp's members in order, mtimeMs always with a fraction.
+        self.assertRegex(lines[0], r'^\{"ok":true,"value":\{"hash":"%s","size":7,"mtimeMs":\d+\.0\}\}$'
+                         % fnv1a64(one.encode()))
+        out = [json.loads(line) for line in lines]
+        self.assertEqual(out[1], {"ok": False, "error": "EXISTS: %s/%s already exists" % (self.root, rel)})
+        self.assertEqual(out[2], {"ok": False, "error": "CONFLICT: the data file was changed outside Velloran Planner"})
+        self.assertEqual(out[3]["value"]["hash"], fnv1a64(two.encode()))
+        self.assertEqual(out[4]["value"]["hash"], fnv1a64(one.encode()))
+        self.assertTrue(out[5]["error"].startswith("invalid args `expectedHash` for command `write_text_guarded`: "))
+        self.assertEqual(list(out[6]["value"]), ["content", "stamp"])
+        self.assertEqual(out[6]["value"]["content"], one)
+        self.assertEqual(out[7], {"ok": True, "value": None})
+        previous = os.path.join(self.settings, "recovery", "previous-%s.json" % fnv1a64(self.root.encode()))
+        with open(previous) as f:
+            self.assertEqual(f.read(), one)
+
+    def test_write_bytes_headers(self):
+        png = b"\x89PNG\r\n"
+        with open(os.path.join(self.root, "a.png"), "wb") as f:
+            f.write(b"old")
+        write = lambda headers: {"cmd": "write_bytes", "body_b64": base64.b64encode(png).decode(), "headers": headers}
+        out = self.run_tool([
+            {"cmd": "write_bytes", "args": {"root": self.root}},
+            write({"x-root": self.root, "x-rel": "a.png", "x-mode": "Replace"}),
+            write({"x-root": self.root, "x-rel": "%2E%2E%2Fout.png"}),
+            write({"x-root": self.root, "x-rel": "new%20image.png"}),
+            write({"x-root": self.root, "x-rel": "a.png", "x-mode": "replace"}),
+            {"cmd": "read_bytes", "args": {"root": self.root, "rel": "a.png"}},
+        ])
+        self.assertEqual(out[:3], [
+            {"ok": False, "error": "IO: expected a binary request body"},
+            {"ok": False, "error": "EXISTS: %s/a.png already exists" % self.root},
+            {"ok": False, "error": "INVALID_PATH: unsafe relative path: ../out.png"},
+        ])
+        self.assertEqual(out[3:5], [{"ok": True, "value": None}] * 2)
+        self.assertEqual(base64.b64decode(out[5]["bytes_b64"]), png)
+        self.assertEqual(sorted(os.listdir(self.root)), ["a.png", "new image.png"])
+
+    def test_recovery_folder(self):
+        name = "draft-" + "0" * 16 + ".json"
+        out = self.run_tool([
+            {"cmd": "list_recovery"},
+            {"cmd": "write_recovery", "args": {"name": name, "content": "{}"}},
+            {"cmd": "write_recovery", "args": {"name": ".hidden", "content": "{}"}},
+            {"cmd": "read_recovery", "args": {"name": name}},
+            {"cmd": "list_recovery"},
+            {"cmd": "delete_recovery", "args": {"name": name}},
+            {"cmd": "delete_recovery", "args": {"name": name}},
+            {"cmd": "read_recovery", "args": {"name": name}},
+        ])
+        self.assertEqual(out, [
+            {"ok": True, "value": []},
+            {"ok": True, "value": os.path.join(self.settings, "recovery", name)},
+            {"ok": False, "error": "INVALID_PATH: invalid recovery file name"},
+            {"ok": True, "value": "{}"},
+            {"ok": True, "value": [name]},
+            {"ok": True, "value": None},
+            {"ok": True, "value": None},
+            {"ok": True, "value": None},
+        ])
+
+
+if __name__ == "__main__":
+    unittest.main()
