@@ -9,6 +9,7 @@
 #include "vp/update/installer.hpp"
 #include "vp/update/manifest.hpp"
 #include "vp/update/minisign.hpp"
+#include "vp/update/resources.hpp"
 #include "vp/update/toast.hpp"
 #include "vp/update/version.hpp"
 
@@ -273,6 +274,21 @@ TEST_F(Minisign, MalformedSignatureFilesAndKeys) {
     ASSERT_FALSE(result) << bad;
     EXPECT_EQ(result.error(), "the update public key is malformed");
   }
+}
+
+TEST(Resources, KeepsOnlyTheNewestFewAndClosesById) {
+  Resources table;
+  std::vector<std::uint32_t> ids;
+  for (std::size_t i = 0; i < Resources::kLimit + 2; ++i) ids.push_back(table.add(std::make_shared<Resource>()));
+  EXPECT_EQ(table.get(ids[0]), nullptr);
+  EXPECT_EQ(table.get(ids[1]), nullptr);
+  for (std::size_t i = 2; i < ids.size(); ++i) EXPECT_NE(table.get(ids[i]), nullptr);
+  EXPECT_TRUE(table.close(ids[2]));
+  EXPECT_FALSE(table.close(ids[2]));
+  // A closed id no longer counts against the limit.
+  auto next = table.add(std::make_shared<Resource>());
+  EXPECT_NE(table.get(ids[3]), nullptr);
+  EXPECT_NE(table.get(next), nullptr);
 }
 
 }  // namespace
