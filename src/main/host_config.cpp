@@ -57,7 +57,7 @@ std::expected<void, std::string> check_identifiers(std::string_view text, bool p
   const std::string message = "failed to build the host configuration: " + reason + "\n";
   std::fputs(message.c_str(), stderr);
   std::fflush(stderr);
-  std::_Exit(101);
+  std::abort();
 }
 
 template <typename T>
