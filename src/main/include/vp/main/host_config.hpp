@@ -53,8 +53,7 @@ inline constexpr std::string_view kFrontendDist = "../dist";
 using IconDecoder = std::function<std::optional<shell::Icon>(std::span<const std::uint8_t> png)>;
 
 // Builds the host context once, before any window exists. Its inputs are fixed, so it cannot fail in a
-// released build; if it did, it writes the reason to the standard error stream and ends the process with
-// exit code 101.
+// released build; if it did, it writes the reason to the standard error stream and aborts the process.
 [[nodiscard]] shell::Context build_host_context(const shell::AssetServer& assets, const IconDecoder& decode_icon = {});
 
 }  // namespace vp::main
