@@ -8,6 +8,7 @@
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/settings.hpp"
 #include "vp/fsops/workspace_files.hpp"
+#include "reply.hpp"
 #include "vp/main/command_bodies.hpp"
 #include "vp/shell/args.hpp"
 
@@ -26,33 +27,10 @@ fsops::SettingsSource settings_of(const AppHandle& app) {
   return {[app] { return app->app_data_dir(); }, &remembered_settings_folder()};
 }
 
-void fail(InvokeRequest& request, std::string text) { request.responder.respond(shell::reply_error(std::move(text))); }
-
-// Text arguments read by key in the given order; the first failure is answered and ends the command.
-template <std::size_t N>
-std::optional<std::array<std::string, N>> text_args(InvokeRequest& request, const std::array<std::string_view, N>& keys) {
-  std::array<std::string, N> values;
-  for (std::size_t i = 0; i < N; ++i) {
-    auto value = shell::arg_string(request, keys[i]);
-    if (!value) {
-      fail(request, std::move(value.error()));
-      return std::nullopt;
-    }
-    values[i] = std::move(*value);
-  }
-  return values;
-}
-
-template <class T, class ToReply>
-void answer(InvokeRequest& request, fsops::Outcome<T>&& outcome, ToReply&& to_reply) {
-  if (!outcome) return fail(request, std::move(outcome.error().text));
-  request.responder.respond(to_reply(*outcome));
-}
-
-void answer_null(InvokeRequest& request, fsops::Outcome<void>&& outcome) {
-  if (!outcome) return fail(request, std::move(outcome.error().text));
-  request.responder.respond(Json(nullptr));
-}
+using reply::answer;
+using reply::answer_null;
+using reply::fail;
+using reply::text_args;
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
