@@ -1,6 +1,7 @@
 #include "vp/fsops/atomic_write.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "vp/fsops/text.hpp"
 #include "vp/os/process.hpp"
@@ -48,19 +49,18 @@ std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::
   return name;
 }
 
-Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes, Overwrite overwrite) {
+Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
+                                            Overwrite overwrite) {
   const auto split = split_target(target.native());
   if (!split) return std::unexpected(coded_error(Code::INVALID_PATH, "path has no parent folder"));
   if (!os::is_directory(split->parent)) {
     return std::unexpected(coded_error(Code::UNAVAILABLE, "folder is not available: " + path_text(split->parent)));
   }
-  const bool forbid = overwrite == Overwrite::forbidden;
-  if (forbid && os::metadata(target)) return std::unexpected(already_exists(target));
+  if (overwrite == Overwrite::forbidden && os::metadata(target)) return std::unexpected(already_exists(target));
 
   const std::string& name = split->final_name;
-  const os::Path temp =
-      split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(),
-                                     os::system_time_ns());
+  os::Path temp = split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(),
+                                                 os::system_time_ns());
 
   auto file = os::create_new(temp);
   if (!file) return std::unexpected(map_io_error(file.error(), "create temporary file"));
@@ -73,27 +73,51 @@ Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uin
   }
   // The data is on disk after the flush; a late close error cannot lose it.
   (void)file->close();
+  return PreparedWrite(target, std::move(temp), split->parent, bytes.size(), overwrite);
+}
 
-  if (forbid && os::metadata(target)) {
-    discard(temp);
-    return std::unexpected(already_exists(target));
+PreparedWrite::PreparedWrite(os::Path target, os::Path temp, os::Path parent, std::uint64_t size, Overwrite overwrite)
+    : target_(std::move(target)), temp_(std::move(temp)), parent_(std::move(parent)), size_(size),
+      overwrite_(overwrite), pending_(true) {}
+
+PreparedWrite::PreparedWrite(PreparedWrite&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), parent_(std::move(other.parent_)),
+      size_(other.size_), overwrite_(other.overwrite_), pending_(std::exchange(other.pending_, false)) {}
+
+PreparedWrite::~PreparedWrite() {
+  if (pending_) discard(temp_);
+}
+
+Outcome<void> PreparedWrite::commit() {
+  if (!pending_) return std::unexpected(coded_error(Code::IO, "write already finished"));
+  pending_ = false;
+  const bool forbid = overwrite_ == Overwrite::forbidden;
+  if (forbid && os::metadata(target_)) {
+    discard(temp_);
+    return std::unexpected(already_exists(target_));
   }
-  auto renamed = forbid ? os::rename_noreplace(temp, target) : os::rename_replace(temp, target);
+  auto renamed = forbid ? os::rename_noreplace(temp_, target_) : os::rename_replace(temp_, target_);
   if (!renamed) {
-    discard(temp);
+    discard(temp_);
     // Without replace, a target that appeared after the test above is refused by the rename itself.
-    if (forbid && renamed.error().kind == os::ErrorKind::already_exists) return std::unexpected(already_exists(target));
+    if (forbid && renamed.error().kind == os::ErrorKind::already_exists) return std::unexpected(already_exists(target_));
     return std::unexpected(map_io_error(renamed.error(), "replace file"));
   }
   // Make the new name durable; the rename has happened, so a failure here changes nothing to report.
-  (void)os::sync_dir(split->parent);
+  (void)os::sync_dir(parent_);
 
-  auto meta = os::metadata(target);
+  auto meta = os::metadata(target_);
   if (!meta) return std::unexpected(map_io_error(meta.error(), "verify written file"));
-  if (meta->size != bytes.size()) {
-    return std::unexpected(coded_error(Code::VERIFY, "size mismatch after writing " + path_text(target)));
+  if (meta->size != size_) {
+    return std::unexpected(coded_error(Code::VERIFY, "size mismatch after writing " + path_text(target_)));
   }
   return {};
+}
+
+Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes, Overwrite overwrite) {
+  auto prepared = prepare_atomic_write(target, bytes, overwrite);
+  if (!prepared) return std::unexpected(prepared.error());
+  return prepared->commit();
 }
 
 }  // namespace vp::fsops

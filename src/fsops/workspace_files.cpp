@@ -1,6 +1,8 @@
 #include "vp/fsops/workspace_files.hpp"
 
 #include <algorithm>
+#include <array>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -52,19 +54,27 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
   (void)file->write_all(bytes);
 }
 
-// Answers the hash of the new content, which the read-back must match byte for byte.
+// Answers the hash of the new content, which the read-back must match byte for byte. The temporary file
+// is written and flushed while the current file is read and hashed; it takes the target's place only
+// when the hash matched, and is removed otherwise.
 Outcome<std::string> replace_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
                                      std::string_view content, std::string_view expected_hash) {
+  auto preparing = std::async(std::launch::async, [&] {
+    return prepare_atomic_write(target, bytes_of(content), Overwrite::allowed);
+  });
   auto current = os::read_file(target);
+  std::optional<std::array<std::string, 2>> hashes;
+  if (current) hashes = fnv1a64_hex_pair(*current, bytes_of(content));
+  auto prepared = preparing.get();
+
   if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
-  auto [current_hash, content_hash] = fnv1a64_hex_pair(*current, bytes_of(content));
+  auto& [current_hash, content_hash] = *hashes;
   if (current_hash != expected_hash) {
     return std::unexpected(coded_error(Code::CONFLICT, "the data file was changed outside Velloran Planner"));
   }
   keep_previous_version(settings, root, *current);
-  if (auto written = write_file_atomic(target, bytes_of(content), Overwrite::allowed); !written) {
-    return std::unexpected(written.error());
-  }
+  if (!prepared) return std::unexpected(prepared.error());
+  if (auto written = prepared->commit(); !written) return std::unexpected(written.error());
   return std::move(content_hash);
 }
 

@@ -97,6 +97,10 @@ TEST_F(WorkspaceFiles, GuardedWriteModes) {
   }
   EXPECT_EQ(test::read_file(data), "one");
   EXPECT_FALSE(std::filesystem::exists(previous_copy()));
+  // The temporary file written beside the hash test is gone again.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(data).parent_path())) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".vptmp")) << entry.path();
+  }
 
   // The matching hash replaces and keeps the old version.
   auto replaced = save("two", "replace", fnv1a64_hex(std::string_view("one")));

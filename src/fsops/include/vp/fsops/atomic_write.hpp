@@ -16,6 +16,30 @@ enum class Overwrite { forbidden, allowed };
 [[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes,
                                               Overwrite overwrite);
 
+// The same write in two halves, so that other work can run while the temporary file is written and
+// flushed: prepare writes the flushed temporary file, commit puts it in the target's place. A prepared
+// write that is dropped uncommitted removes its temporary file.
+class PreparedWrite {
+ public:
+  PreparedWrite(os::Path target, os::Path temp, os::Path parent, std::uint64_t size, Overwrite overwrite);
+  PreparedWrite(PreparedWrite&& other) noexcept;
+  PreparedWrite& operator=(PreparedWrite&&) = delete;
+  PreparedWrite(const PreparedWrite&) = delete;
+  PreparedWrite& operator=(const PreparedWrite&) = delete;
+  ~PreparedWrite();
+
+  [[nodiscard]] Outcome<void> commit();
+
+ private:
+  os::Path target_, temp_, parent_;
+  std::uint64_t size_ = 0;
+  Overwrite overwrite_ = Overwrite::allowed;
+  bool pending_ = false;
+};
+
+[[nodiscard]] Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
+                                                          Overwrite overwrite);
+
 // The temporary file's name for a target's final name: ".<name>.<pid>-<ns>.vptmp".
 [[nodiscard]] std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::uint64_t time_ns);
 
