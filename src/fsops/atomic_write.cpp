@@ -88,7 +88,7 @@ PreparedWrite::~PreparedWrite() {
   if (pending_) discard(temp_);
 }
 
-Outcome<void> PreparedWrite::commit() {
+Outcome<void> PreparedWrite::commit(FolderSync folder_sync) {
   if (!pending_) return std::unexpected(coded_error(Code::IO, "write already finished"));
   pending_ = false;
   const bool forbid = overwrite_ == Overwrite::forbidden;
@@ -104,7 +104,7 @@ Outcome<void> PreparedWrite::commit() {
     return std::unexpected(map_io_error(renamed.error(), "replace file"));
   }
   // Make the new name durable; the rename has happened, so a failure here changes nothing to report.
-  (void)os::sync_dir(parent_);
+  if (folder_sync == FolderSync::now) (void)os::sync_dir(parent_);
 
   auto meta = os::metadata(target_);
   if (!meta) return std::unexpected(map_io_error(meta.error(), "verify written file"));

@@ -110,6 +110,8 @@ Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResu
     auto copied = os::is_directory(from) ? copy_tree(from, to, counters, chain) : copy_file_verified(from, to, counters);
     if (!copied) return copied;
   }
+  // One flush of the folder makes all the names written into it durable.
+  (void)os::sync_dir(target);
   return {};
 }
 
@@ -118,7 +120,10 @@ Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResu
 Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
   auto bytes = os::read_file(source);
   if (!bytes) return fail_io(bytes.error(), "read " + path_text(source));
-  if (auto written = write_file_atomic(target, *bytes, Overwrite::forbidden); !written) return written;
+  // The folder is flushed once by the caller, after all its files.
+  auto prepared = prepare_atomic_write(target, *bytes, Overwrite::forbidden);
+  if (!prepared) return std::unexpected(prepared.error());
+  if (auto written = prepared->commit(FolderSync::by_caller); !written) return written;
   auto back = os::read_file(target);
   if (!back) return fail_io(back.error(), "verify " + path_text(target));
   const auto [written_hash, source_hash] = fnv1a64_hex_pair(*back, *bytes);
@@ -161,6 +166,7 @@ Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& ds
                                          : make_folder(target / folder);
     if (!copied) return std::unexpected(copied.error());
   }
+  (void)os::sync_dir(target);
   return counters;
 }
 

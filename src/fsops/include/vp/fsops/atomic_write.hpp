@@ -12,6 +12,7 @@
 namespace vp::fsops {
 
 enum class Overwrite { forbidden, allowed };
+enum class FolderSync { now, by_caller };
 
 [[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes,
                                               Overwrite overwrite);
@@ -28,7 +29,9 @@ class PreparedWrite {
   PreparedWrite& operator=(const PreparedWrite&) = delete;
   ~PreparedWrite();
 
-  [[nodiscard]] Outcome<void> commit();
+  // The new name is made durable with a flush of the folder, unless the caller does that itself once for
+  // many files (a workspace copy).
+  [[nodiscard]] Outcome<void> commit(FolderSync folder_sync = FolderSync::now);
 
  private:
   os::Path target_, temp_, parent_;

@@ -27,7 +27,8 @@ struct CopyResult {
 // made for it; copy_workspace counts the workspace and the destination among those.
 [[nodiscard]] Outcome<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
 
-// Writes the source's bytes to a new target (never overwriting), reads it back and compares.
+// Writes the source's bytes to a new target (never overwriting), reads it back and compares. The target's
+// folder is left for the caller to flush once, after all its files.
 [[nodiscard]] Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
 
 [[nodiscard]] nlohmann::ordered_json to_json(const CopyResult& result);
