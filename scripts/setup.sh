@@ -13,6 +13,7 @@ packages=(
   nodejs npm
   xvfb xauth xdotool dbus dbus-x11 python3 python3-xlib python3-dbus python3-gi
   minisign openssl ca-certificates curl libfiu-dev fiu-utils util-linux
+  chromium chromium-driver
 )
 
 missing=()

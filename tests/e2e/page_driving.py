@@ -1,0 +1,115 @@
+"""Steps on the page through any W3C WebDriver (WebKitWebDriver in the program, chromedriver in Chromium):
+find and click elements, read texts, collect console errors, take screenshots, and a headless Chromium
+session for the page outside the program."""
+
+import base64
+import os
+import shutil
+import subprocess
+import tempfile
+
+import harness
+from harness import free_port, wait_for
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+# Set it to a folder to keep the screenshots that the tests take.
+SCREENSHOTS = os.environ.get("VP_E2E_SCREENSHOTS", "")
+
+# Records console errors, uncaught exceptions, unhandled rejections and refused content from now on.
+ERROR_HOOK = """
+if (!window.__e2eErrors) {
+  const errors = window.__e2eErrors = [];
+  const original = console.error;
+  console.error = (...args) => { errors.push("console.error: " + args.map(String).join(" ")); original.apply(console, args); };
+  window.addEventListener("error", (e) => errors.push("error: " + (e.message || e.target?.src || e.target?.href)), true);
+  window.addEventListener("unhandledrejection", (e) => errors.push("unhandled rejection: " + String(e.reason)));
+  document.addEventListener("securitypolicyviolation", (e) => errors.push("refused: " + e.violatedDirective + " " + e.blockedURI));
+}
+"""
+
+
+def find(driver, css):
+    """The element's WebDriver reference, or None. A selector that starts with "//" is an XPath."""
+    using = "xpath" if css.startswith("//") else "css selector"
+    found = driver._call("POST", "/session/%s/elements" % driver.session, {"using": using, "value": css})
+    return next(iter(found[0].values())) if found else None  # {web element identifier: reference}
+
+
+def click(driver, css, timeout=10):
+    """Clicks the element, as the user would, once it is there."""
+    element = wait_for(lambda: find(driver, css), timeout, what=css)
+    driver._call("POST", "/session/%s/element/%s/click" % (driver.session, element), {})
+
+
+def texts(driver, css):
+    """The text of every element that matches the CSS selector."""
+    return driver.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);", css)
+
+
+def text(driver, css):
+    """The text of the first element that matches, or None."""
+    found = texts(driver, css)
+    return found[0] if found else None
+
+
+def wait_text(driver, css, expected, timeout=10):
+    seen = [None]
+
+    def shows():
+        seen[0] = text(driver, css)
+        return seen[0] == expected
+    try:
+        wait_for(shows, timeout)
+    except AssertionError:
+        raise AssertionError("%s shows %r, not %r" % (css, seen[0], expected)) from None
+
+
+def press_escape(driver):
+    driver._call("POST", "/session/%s/actions" % driver.session, {"actions": [{
+        "type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": "\ue00c"},
+                                                     {"type": "keyUp", "value": "\ue00c"}]}]})
+
+
+def errors(driver):
+    return driver.execute("return window.__e2eErrors || ['the error hook is missing'];")
+
+
+def screenshot(driver, name):
+    """Takes a screenshot of the page once it has painted; keeps it when VP_E2E_SCREENSHOTS names a folder."""
+    driver.execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+    png = base64.b64decode(driver._call("GET", "/session/%s/screenshot" % driver.session, None))
+    if not png.startswith(b"\x89PNG"):
+        raise AssertionError("the screenshot is not a PNG image")
+    if SCREENSHOTS:
+        os.makedirs(SCREENSHOTS, exist_ok=True)
+        with open(os.path.join(SCREENSHOTS, name + ".png"), "wb") as f:
+            f.write(png)
+
+
+class Chromium(harness.WebDriver):
+    """A chromedriver with one headless Chromium session of a fresh profile; `before_page` runs in every
+    document before the page's own scripts."""
+
+    def __init__(self, before_page=""):
+        self.profile = tempfile.mkdtemp(prefix="vp-e2e-chromium-")
+        self.port = free_port()
+        self.proc = subprocess.Popen([CHROMEDRIVER, "--port=%d" % self.port],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = "http://127.0.0.1:%d" % self.port
+        self.program = None
+        self.session = None
+        wait_for(self._ready, 20, what="chromedriver")
+        args = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--disable-dev-shm-usage", "--window-size=1440,900", "--user-data-dir=" + self.profile]
+        value = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "goog:chromeOptions": {"binary": CHROMIUM, "args": args}}}})
+        self.session = value["sessionId"]
+        if before_page:
+            self._call("POST", "/session/%s/goog/cdp/execute" % self.session, {
+                "cmd": "Page.addScriptToEvaluateOnNewDocument", "params": {"source": before_page}})
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.profile, ignore_errors=True)
