@@ -263,7 +263,8 @@ class InHost(harness.ProgramTest):
         self.assertEqual(os.listdir(app_dir), ["velloran-planner"])
         self.assertEqual(errors(d), [])
 
-        d.execute("window.__e2eLetRestart(); return true;")
+        # The answer may not make it back to the driver once the program is replaced, so it lets go later.
+        d.execute("setTimeout(() => window.__e2eLetRestart(), 200); return true;")
         marker = os.path.join(self.home, "new-program-ran")
         wait_for(lambda: os.path.exists(marker) and os.path.getsize(marker) > 0, 20, what="the new program to run")
         with open(marker) as f:
