@@ -9,6 +9,7 @@
 #include "vp/main/page_assets.hpp"
 #include "vp/main/watchdog.hpp"
 #include "vp/shell/builder.hpp"
+#include "vp/shell/dialog.hpp"
 #include "vp/shell/png_decode.hpp"
 #include "vp/shell/process.hpp"
 #include "vp/shell/thread.hpp"
@@ -31,8 +32,8 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
 
 void start_host() {
   shell::Builder builder;
-  // TODO(lead): register the dialog facility first, once the shell has it (message/open/save, alert/confirm).
-  builder.facility(update::make_update_facility())
+  builder.facility(shell::make_dialog_facility())
+      .facility(update::make_update_facility())
       .facility(shell::make_process_facility())
       // The update facility's downloads are released through the resource facility.
       .facility(update::make_resource_facility())

@@ -78,6 +78,31 @@ std::expected<std::int64_t, std::string> arg_integer(const InvokeRequest& reques
   return value->get<std::int64_t>();
 }
 
+std::expected<std::optional<bool>, std::string> arg_optional_bool(const InvokeRequest& request,
+                                                                std::string_view key) {
+  auto found = find_arg(request, key);
+  if (!found) return std::unexpected(found.error());
+  const Json* value = *found;
+  if (value == nullptr || value->is_null()) return std::optional<bool>{};
+  if (!value->is_boolean()) return std::unexpected(type_mismatch(request, key, *value, "a boolean"));
+  return std::optional<bool>{value->get<bool>()};
+}
+
+std::expected<std::vector<std::string>, std::string> arg_string_list(const InvokeRequest& request,
+                                                                    std::string_view key) {
+  auto found = find_arg(request, key);
+  if (!found) return std::unexpected(found.error());
+  const Json* value = *found;
+  if (value == nullptr) return std::unexpected(missing_key(request, key));
+  if (!value->is_array()) return std::unexpected(type_mismatch(request, key, *value, "a sequence"));
+  std::vector<std::string> out;
+  for (const auto& item : *value) {
+    if (!item.is_string()) return std::unexpected(type_mismatch(request, key, item, "a string"));
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
 std::expected<Json, std::string> arg_value(const InvokeRequest& request, std::string_view key) {
   auto found = find_arg(request, key);
   if (!found) return std::unexpected(found.error());

@@ -62,15 +62,25 @@ class EventFacility final : public Facility {
       registry_->remove(request.caller.label, *event, *id);
       return Json(nullptr);
     }
-    if (command == "emit") {
+    if (command == "emit" || command == "emit_to") {
+      std::string target;
+      if (command == "emit_to") {
+        auto label = arg_string(request, "target");
+        if (!label) return reply_error(label.error());
+        target = std::move(*label);
+      }
       auto event = arg_string(request, "event");
       if (!event) return reply_error(event.error());
       const auto& args = std::get<Json>(request.payload);  // arg_string refused a bytes payload
       auto payload = args.contains("payload") ? args["payload"] : Json(nullptr);
-      app->emit(std::move(*event), std::move(payload));
+      if (command == "emit") {
+        app->emit(std::move(*event), std::move(payload));
+      } else {
+        app->emit_to(target, std::move(*event), std::move(payload));
+      }
       return Json(nullptr);
     }
-    return reply_error(not_found_text(request.name));
+    return reply_error(unhandled_text(request.name));
   }
 
   std::shared_ptr<EventRegistry> registry_;

@@ -6,9 +6,12 @@
 #include <utility>
 
 #include "gtk_window.hpp"
+#include "vp/shell/app_facility.hpp"
 #include "vp/shell/builder.hpp"
+#include "vp/shell/paths.hpp"
 #include "vp/shell/process.hpp"
 #include "web_context.hpp"
+#include "window_facility.hpp"
 
 namespace vp::shell {
 
@@ -32,6 +35,9 @@ GtkApp::GtkApp(GtkAppParts parts)
       executable_(std::move(parts.executable)) {
   // The facilities the program registered, in order, then the shell's own.
   auto facilities = std::move(parts.facilities);
+  facilities.push_back(make_window_facility());
+  facilities.push_back(make_app_facility());
+  facilities.push_back(make_path_facility());
   facilities.push_back(make_event_facility(events_));
   for (const auto& facility : facilities) {
     for (auto& script : facility->page_scripts()) page_scripts_.push_back(std::move(script));
@@ -135,10 +141,19 @@ void GtkApp::restart() {
   exit(0);
 }
 
-std::shared_ptr<Webview> GtkApp::webview(std::string_view label) {
+std::shared_ptr<Webview> GtkApp::webview(std::string_view label) { return window_by_label(label); }
+
+std::shared_ptr<GtkWebviewWindow> GtkApp::window_by_label(std::string_view label) {
   std::lock_guard lock(views_mutex_);
   auto it = views_.find(label);
   return it != views_.end() ? it->second : nullptr;
+}
+
+std::vector<std::string> GtkApp::window_labels() {
+  std::lock_guard lock(views_mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : views_) labels.push_back(label);
+  return labels;
 }
 
 std::shared_ptr<GtkWebviewWindow> GtkApp::window_of(WebKitWebView* view) {
@@ -172,6 +187,15 @@ void GtkApp::emit(std::string event, Json payload) {
     }
     const std::string script = event_dispatch_script(event, payload);
     for (const auto& window : targets) window->evaluate(script);
+  });
+}
+
+void GtkApp::emit_to(std::string_view label, std::string event, Json payload) {
+  run_on_main([self = shared_from_this(), label = std::string(label), event = std::move(event),
+               payload = std::move(payload)] {
+    auto& app = static_cast<GtkApp&>(*self);
+    auto window = app.window_by_label(label);
+    if (window && app.events_->listens(label, event)) window->evaluate(event_dispatch_script(event, payload));
   });
 }
 

@@ -46,6 +46,7 @@ class GtkApp final : public App {
   void restart() override;
   std::shared_ptr<Webview> webview(std::string_view label) override;
   void emit(std::string event, Json payload) override;
+  void emit_to(std::string_view label, std::string event, Json payload) override;
   void spawn_task(std::function<void()> task) override;
   bool message_box_blocking(const MessageBox& box) override;
   std::expected<std::filesystem::path, std::string> app_data_dir() const override;
@@ -58,6 +59,8 @@ class GtkApp final : public App {
   [[nodiscard]] const std::vector<std::string>& page_scripts() const { return page_scripts_; }
   // The window of that web view, or nullptr when it is not one of ours.
   [[nodiscard]] std::shared_ptr<GtkWebviewWindow> window_of(WebKitWebView* view);
+  [[nodiscard]] std::shared_ptr<GtkWebviewWindow> window_by_label(std::string_view label);
+  [[nodiscard]] std::vector<std::string> window_labels();
   void window_destroyed(const std::string& label);
 
  private:

@@ -2,6 +2,7 @@
 
 #include "gtk_app.hpp"
 #include "vp/shell/bridge.hpp"
+#include "vp/shell/events.hpp"
 
 namespace vp::shell {
 namespace {
@@ -59,13 +60,14 @@ std::string start_url(const std::string& url) {
 
 }  // namespace
 
-GtkWebviewWindow::GtkWebviewWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+GtkWebviewWindow::GtkWebviewWindow(GtkApp& app, WindowSettings settings)
+    : app_(app), label_(settings.label), settings_(std::move(settings)) {}
 
 GtkWebviewWindow::~GtkWebviewWindow() = default;
 
 std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::create(
     GtkApp& app, const WindowSettings& s) {
-  auto self = std::shared_ptr<GtkWebviewWindow>(new GtkWebviewWindow(app, s.label));
+  auto self = std::shared_ptr<GtkWebviewWindow>(new GtkWebviewWindow(app, s));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window == nullptr) return std::unexpected(std::string("the window could not be created"));
@@ -119,12 +121,28 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
 
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
 
   webkit_web_view_load_uri(self->view_, start_url(s.url).c_str());
   if (s.visible) gtk_widget_show(window);
   return self;
+}
+
+bool GtkWebviewWindow::close_guarded() {
+  if (!app_.events().listens(label_, kCloseRequestedEvent)) return false;
+  app_.emit_to(label_, std::string(kCloseRequestedEvent), Json(nullptr));
+  return true;
+}
+
+void GtkWebviewWindow::request_close() {
+  if (window_ != nullptr && !close_guarded()) destroy();
+}
+
+gboolean GtkWebviewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  // FALSE lets GTK destroy the window.
+  return static_cast<GtkWebviewWindow*>(data)->close_guarded() ? TRUE : FALSE;
 }
 
 void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {

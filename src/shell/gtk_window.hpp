@@ -31,17 +31,27 @@ class GtkWebviewWindow final : public Webview, public std::enable_shared_from_th
 
   // Main thread.
   [[nodiscard]] WebKitWebView* view() const { return view_; }
+  // nullptr once destroyed.
+  [[nodiscard]] GtkWindow* gtk_window() const { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; }
+  [[nodiscard]] const WindowSettings& settings() const { return settings_; }
   void evaluate(const std::string& script);
   void destroy();
+  // What the close button does: while the page listens for the close request it gets the request and
+  // the window stays; otherwise the window is destroyed.
+  void request_close();
 
  private:
-  GtkWebviewWindow(GtkApp& app, std::string label);
+  GtkWebviewWindow(GtkApp& app, WindowSettings settings);
   bool request(void (*action)(GtkWindow*));
+  // True when the close request went to the page instead.
+  bool close_guarded();
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   GtkApp& app_;
   std::string label_;
+  WindowSettings settings_;
   GtkWidget* window_ = nullptr;  // owned by GTK until destroyed
   WebKitWebView* view_ = nullptr;
   std::atomic<bool> destroyed_{false};

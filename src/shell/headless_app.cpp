@@ -105,6 +105,10 @@ void HeadlessApp::emit(std::string event, Json payload) {
   if (on_event_) on_event_(event, payload);
 }
 
+void HeadlessApp::emit_to(std::string_view label, std::string event, Json payload) {
+  if (label == "main") emit(std::move(event), std::move(payload));
+}
+
 void HeadlessApp::spawn_task(std::function<void()> task) { pool_.post(std::move(task)); }
 
 bool HeadlessApp::message_box_blocking(const MessageBox&) { return false; }

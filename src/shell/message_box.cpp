@@ -1,7 +1,9 @@
-// Message boxes without an owner window, for threads other than the main thread.
-#include <gtk/gtk.h>
+// Message boxes: for the page (with its window as the owner) and, without an owner, for threads other
+// than the main thread.
+#include "message_box.hpp"
 
 #include <future>
+#include <utility>
 #include <memory>
 
 #include "gtk_app.hpp"
@@ -18,47 +20,62 @@ GtkMessageType message_type(MessageKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
-// The answer of one box. A box closed without a choice, or never shown because the loop had ended,
-// answers Cancel.
+// The answer of one box. A box destroyed without a choice answers as Cancel.
 struct Pending {
-  std::promise<bool> answer;
-  bool answered = false;
+  std::function<void(bool)> done;
 
   ~Pending() { settle(false); }
   void settle(bool ok) {
-    if (answered) return;
-    answered = true;
-    answer.set_value(ok);
+    if (auto call = std::exchange(done, nullptr)) call(ok);
   }
 };
-using PendingRef = std::shared_ptr<Pending>;
 
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
-  (*static_cast<PendingRef*>(data))->settle(response == GTK_RESPONSE_OK);
+  static_cast<Pending*>(data)->settle(response == GTK_RESPONSE_OK);
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void on_destroy(GtkWidget*, gpointer data) { delete static_cast<PendingRef*>(data); }
+void on_destroy(GtkWidget*, gpointer data) { delete static_cast<Pending*>(data); }
 
 }  // namespace
 
+void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void(bool ok)> done) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent, parent != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{},
+                                             message_type(box.kind),
+                                             box.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                             box.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+  // OK is the default button, as in the system's own boxes: Enter answers OK.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  auto* pending = new Pending{std::move(done)};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroy), pending);
+  gtk_widget_show(dialog);
+}
+
 bool GtkApp::message_box_blocking(const MessageBox& box) {
   if (on_main_thread()) return false;  // waiting here would stop the loop that shows the box
-  auto pending = std::make_shared<Pending>();
-  std::future<bool> answer = pending->answer.get_future();
-  const bool posted = run_on_main([box, pending = std::move(pending)] {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(box.kind),
-                                               box.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                               box.text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    auto* ref = new PendingRef(pending);
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), ref);
-    g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroy), ref);
-    gtk_widget_show(dialog);
+  // Settled once: by the box, or as Cancel when the loop ended before the box could be shown and the
+  // work holding it was dropped.
+  struct Answer {
+    std::promise<bool> promise;
+    bool settled = false;
+    void settle(bool ok) {
+      if (settled) return;
+      settled = true;
+      promise.set_value(ok);
+    }
+    ~Answer() { settle(false); }
+  };
+  auto answer = std::make_shared<Answer>();
+  std::future<bool> result = answer->promise.get_future();
+  const bool posted = run_on_main([box, answer]() {
+    show_message_box(nullptr, box, [answer](bool ok) { answer->settle(ok); });
   });
+  answer.reset();
   if (!posted) return false;
-  return answer.get();
+  return result.get();
 }
 
 }  // namespace vp::shell

@@ -53,7 +53,7 @@ class ProcessFacility final : public Facility {
 
   void handle(const AppHandle& app, std::string_view command, InvokeRequest request) override {
     if (command != "restart") {
-      request.responder.respond(reply_error(not_found_text(request.name)));
+      request.responder.respond(reply_error(unhandled_text(request.name)));
       return;
     }
     request.responder.respond(Json(nullptr));

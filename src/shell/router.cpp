@@ -8,6 +8,14 @@ namespace vp::shell {
 
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
+std::string not_offered_text(std::string_view full_name) {
+  return "Command " + std::string(full_name) + " is not offered by this shell";
+}
+
+std::string unhandled_text(std::string_view full_name) {
+  return names::is_known(full_name) ? not_offered_text(full_name) : not_found_text(full_name);
+}
+
 Router::Router(std::vector<std::unique_ptr<Facility>> facilities, const PermissionTable* permissions,
                CommandHandler handler)
     : facilities_(std::move(facilities)), permissions_(permissions), handler_(std::move(handler)) {}
@@ -38,7 +46,7 @@ void Router::route(const AppHandle& app, InvokeRequest request) const {
     facility->handle(app, command, std::move(request));
     return;
   }
-  request.responder.respond(reply_error(not_found_text(request.name)));
+  request.responder.respond(reply_error(unhandled_text(request.name)));
 }
 
 }  // namespace vp::shell

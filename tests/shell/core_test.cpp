@@ -58,27 +58,31 @@ PermissionTable main_may(std::initializer_list<const char*> commands) {
 
 }  // namespace
 
-TEST(Router, ProgramCommandsGoToTheHandlerAndUnknownNamesAreNotFound) {
+TEST(Router, ProgramCommandsGoToTheHandlerFromAnyWindowAndUnknownNamesAreNotFound) {
   auto app = HeadlessApp::create({});
   const PermissionTable table;
   std::vector<std::string> handled;
   Router router({}, &table, [&](const AppHandle&, InvokeRequest& r) {
     if (r.name != "known") return false;
-    handled.push_back(r.name);
+    handled.push_back(r.caller.label);
     r.responder.respond(Json(1));
     return true;
   });
-  Answer known, unknown;
+  // The permission table has no say over the program's own commands: the handler checks its callers.
+  const Caller other{.label = "settings", .fills_window = true, .local_origin = true};
+  Answer known, from_other, unknown;
   router.route(app, call("known", Json::object(), known));
+  router.route(app, call("known", Json::object(), from_other, other));
   router.route(app, call("Known", Json::object(), unknown));
   EXPECT_EQ(std::get<Json>(known.get()), Json(1));
+  EXPECT_EQ(std::get<Json>(from_other.get()), Json(1));
   EXPECT_EQ(unknown.error(), "Command Known not found");
-  EXPECT_EQ(handled, std::vector<std::string>{"known"});
+  EXPECT_EQ(handled, (std::vector<std::string>{"main", "settings"}));
 }
 
 TEST(Router, ShellCommandsAreCheckedBeforeTheirFacility) {
   auto app = HeadlessApp::create({});
-  const PermissionTable table = main_may({"window|close", "process|restart"});
+  const PermissionTable table = main_may({"window|close", "process|restart", "menu|new", "menu|no_such"});
   auto facility = std::make_unique<RecordingFacility>("window");
   auto* window = facility.get();
   std::vector<std::unique_ptr<Facility>> facilities;
@@ -102,7 +106,10 @@ TEST(Router, ShellCommandsAreCheckedBeforeTheirFacility) {
       {"window|close", other, "Command window|close not allowed by ACL"},
       {"window|close", remote, "Command window|close not allowed by ACL"},
       // Granted, but no facility of that name is registered.
-      {"process|restart", HeadlessApp::main_caller(), "Command process|restart not found"},
+      {"process|restart", HeadlessApp::main_caller(), "Command process|restart is not offered by this shell"},
+      {"menu|new", HeadlessApp::main_caller(), "Command menu|new is not offered by this shell"},
+      // Granted by a careless table, but no command of the shell.
+      {"menu|no_such", HeadlessApp::main_caller(), "Command menu|no_such not found"},
   };
   for (const auto& c : cases) {
     Answer answer;
@@ -136,9 +143,15 @@ TEST(EventFacility, KeepsListenersPerWebviewAndEmitsThroughTheApp) {
 
   run("emit", {{"event", "vp://open-updates"}});
   run("emit", {{"event", "progress"}, {"payload", {{"kind", "started"}}}});
-  ASSERT_EQ(emitted.size(), 2u);
+  // To one web view only: the headless application has "main" alone.
+  EXPECT_EQ(std::get<Json>(run("emit_to", {{"target", "main"}, {"event", "to-main"}, {"payload", 1}})), Json(nullptr));
+  run("emit_to", {{"target", "settings"}, {"event", "to-settings"}});
+  ASSERT_EQ(emitted.size(), 3u);
   EXPECT_EQ(emitted[0], std::make_pair(std::string("vp://open-updates"), Json(nullptr)));
   EXPECT_EQ(emitted[1].second, (Json{{"kind", "started"}}));
+  EXPECT_EQ(emitted[2], std::make_pair(std::string("to-main"), Json(1)));
+  EXPECT_EQ(std::get<ErrorText>(run("emit_to", {{"event", "e"}})).text,
+            "invalid args `target` for command `event|emit_to`: command event|emit_to missing required key target");
 
   auto missing = run("listen", {{"handler", 1}});
   EXPECT_EQ(std::get<ErrorText>(missing).text,

@@ -1,5 +1,5 @@
 // The page's event listeners, and the event facility that keeps them ("event|listen", "event|unlisten",
-// "event|emit").
+// "event|emit", "event|emit_to").
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@
 #include "vp/shell/app.hpp"
 
 namespace vp::shell {
+
+// Delivered to a window's page instead of closing the window, while the page listens to it.
+inline constexpr std::string_view kCloseRequestedEvent = "shell://close-requested";
 
 // Which web view listens to which event, by the handler number its page chose. Any thread.
 class EventRegistry {

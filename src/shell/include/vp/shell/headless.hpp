@@ -32,6 +32,7 @@ class HeadlessApp final : public App {
   void exit(int code) override;
   std::shared_ptr<Webview> webview(std::string_view label) override;
   void emit(std::string event, Json payload) override;
+  void emit_to(std::string_view label, std::string event, Json payload) override;  // "main" only
   void spawn_task(std::function<void()> task) override;
   bool message_box_blocking(const MessageBox& box) override;  // no one to ask: Cancel
   std::expected<std::filesystem::path, std::string> app_data_dir() const override;

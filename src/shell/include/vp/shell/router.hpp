@@ -31,4 +31,12 @@ class Router {
 
 [[nodiscard]] std::string not_found_text(std::string_view name);
 
+// A command that the shell knows by name (and a permission set may grant) but does not carry out here:
+// menus, tray icons, images and the like.
+[[nodiscard]] std::string not_offered_text(std::string_view full_name);
+
+// What a facility answers for a command it does not carry out: not offered when the shell knows the
+// name, else not found.
+[[nodiscard]] std::string unhandled_text(std::string_view full_name);
+
 }  // namespace vp::shell

@@ -1,0 +1,66 @@
+// The dialog facility: message boxes and file pickers for the page ("dialog|message", "dialog|open",
+// "dialog|save"), and its page script, which puts message boxes behind window.alert and window.confirm.
+// Reading the arguments and shaping the answers needs no window; showing the dialogs does (vp_shell).
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vp/shell/app.hpp"
+
+namespace vp::shell::dialog {
+
+struct Filter {
+  std::string name;                     // the label shown in the picker
+  std::vector<std::string> extensions;  // without the dot; "*" for any file
+};
+
+// What both pickers take.
+struct PickerOptions {
+  std::optional<std::string> title;
+  // Opening: a folder to start in, or a file to start on. Saving: a file name, or a path whose folder the
+  // picker starts in.
+  std::optional<std::string> default_path;
+  std::vector<Filter> filters;
+};
+
+using SaveOptions = PickerOptions;
+
+struct OpenOptions : PickerOptions {
+  bool directory = false;
+  bool multiple = false;
+};
+
+// `default_title` serves a box whose call names none.
+[[nodiscard]] std::expected<MessageBox, std::string> read_message(const InvokeRequest& request,
+                                                                  std::string_view default_title);
+[[nodiscard]] std::expected<OpenOptions, std::string> read_open(const InvokeRequest& request);
+[[nodiscard]] std::expected<SaveOptions, std::string> read_save(const InvokeRequest& request);
+
+// The picker's pattern for one extension, matching it in any letter case: "exe" -> "*.[eE][xX][eE]".
+[[nodiscard]] std::string extension_pattern(std::string_view extension);
+
+// Whether the picker lists a file of that name under the filter (desktop shell only).
+[[nodiscard]] bool filter_shows(const Filter& filter, std::string_view file_name);
+
+// "Ok" for OK, else "Cancel".
+[[nodiscard]] Json message_answer(bool ok);
+// null when nothing was chosen; else the one path, or the list of paths when several may be chosen.
+[[nodiscard]] Json open_answer(const std::vector<std::string>& chosen, bool multiple);
+
+// Replaces window.alert (a box, returns at once) and window.confirm (a promise of true for OK only).
+[[nodiscard]] std::string_view page_script();
+
+}  // namespace vp::shell::dialog
+
+namespace vp::shell {
+
+// The dialog facility of the desktop shell. Dialogs are shown on the main thread for the calling window
+// and answered when the user closes them; the event loop keeps running meanwhile.
+[[nodiscard]] std::unique_ptr<Facility> make_dialog_facility();
+
+}  // namespace vp::shell
