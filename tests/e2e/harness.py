@@ -347,5 +347,11 @@ class ProgramTest(unittest.TestCase):
             self.driver.close()
         self.driver = WebDriver(self.env)
 
+    def press_key(self, window, key):
+        """Gives the window the keyboard focus and presses the key there, as a user would (xdotool)."""
+        for args in (["windowfocus", "--sync", str(window.id)], ["key", key]):
+            subprocess.run(["xdotool"] + args, env=self.env, check=True, timeout=20,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def launch(self, env=None):
         return subprocess.Popen([PROGRAM], env=env or self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -68,6 +68,7 @@ class Window(harness.ProgramTest):
                                      and self.x.mapped_window(w)), None), 40, interval=0.2,
                        what="the start-up question")
         self.assertIsNone(self.x.mapped(pid, exclude=[box]), "the main window showed")
+        self.assertIsNone(box.get_wm_transient_for(), "the box has an owner window")
         self.x.request_close(box)  # closing the box counts as Cancel
         self.assertEqual(self.exit_status(), 1)
 

@@ -1,5 +1,6 @@
 """End-to-end tests of the shell on its probe program (tests/shell/probe_host.cpp)."""
 
+import json
 import os
 import subprocess
 
@@ -28,3 +29,32 @@ class Shell(harness.ProgramTest):
         finally:
             probe.terminate()
             probe.wait(10)
+
+    def test_events_emitted_natively_from_any_thread_reach_the_pages_listeners(self):
+        page = os.path.join(self.home, "page.html")
+        with open(page, "w") as f:
+            f.write("""<!doctype html><html><body><script>
+const bridge = window.__VP_BRIDGE__;
+(async () => {
+  try {
+    const pings = [], direct = [];
+    const report = () => { if (pings.length === 3 && direct.length === 1) bridge.invoke("report", { pings, direct }); };
+    await bridge.listen("probe://ping", (e) => { pings.push(e.payload); report(); });
+    await bridge.listen("probe://direct", (e) => { direct.push(e.payload); report(); });
+    // Each from a pool task of its own, so they may arrive in any order.
+    for (const n of [1, 2, 3]) await bridge.invoke("emit", { event: "probe://ping", payload: { n, text: "\\u00e9" } });
+    await bridge.invoke("event|emit_to", { target: "settings", event: "probe://direct", payload: "elsewhere" });
+    await bridge.invoke("event|emit_to", { target: "main", event: "probe://direct", payload: "here" });
+  } catch (e) {
+    bridge.invoke("report", { error: String(e) });
+  }
+})();
+</script></body></html>""")
+        probe = subprocess.run([PROBE, page], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               timeout=60)
+        self.assertEqual(probe.returncode, 0)
+        report = json.loads(probe.stdout.decode().strip().splitlines()[-1])
+        self.assertNotIn("error", report)
+        self.assertEqual(sorted(p["n"] for p in report["pings"]), [1, 2, 3])
+        self.assertEqual({p["text"] for p in report["pings"]}, {"é"})
+        self.assertEqual(report["direct"], ["here"])

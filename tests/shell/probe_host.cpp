@@ -4,6 +4,8 @@
 //   sink    takes a raw body, answers null         source  answers 8 MiB of raw bytes
 //           (both from a pool task, as the program's task commands do)
 //   report  prints its arguments as one line and exits 0
+//   emit    emits the event {event, payload} from a pool task
+// The page may use the event facility.
 // Usage: vp-shell-probe PAGE.html
 #include <cstdio>
 #include <fstream>
@@ -45,6 +47,11 @@ bool handle(const AppHandle& app, InvokeRequest& request) {
     app->spawn_task([req = std::make_shared<InvokeRequest>(std::move(request))] {
       req->responder.respond(Bytes(8 * 1024 * 1024, 0x5a));
     });
+  } else if (request.name == "emit" && std::holds_alternative<Json>(request.payload)) {
+    app->spawn_task([app, args = std::get<Json>(request.payload)] {
+      app->emit(args.value("event", std::string()), args.value("payload", Json(nullptr)));
+    });
+    request.responder.respond(Json(nullptr));
   } else if (request.name == "report") {
     std::cout << std::get<Json>(request.payload).dump() << std::endl;
     request.responder.respond(Json(nullptr));
@@ -82,6 +89,9 @@ int main(int argc, char** argv) {
   context.config.identifier = "org.example.vp-shell-probe";
   context.config.windows = {window};
   context.assets = &page;
+  for (const char* command : {"event|listen", "event|unlisten", "event|emit", "event|emit_to"}) {
+    context.permissions.allowed[command] = {Grant{.origin = OriginKind::local, .windows = {"main"}, .webviews = {}, .scope = {}}};
+  }
 
   Builder builder;
   builder.facility(make_process_facility()).command_handler(handle);
