@@ -18,14 +18,14 @@ echo "== page tests"
 (cd page && npx vitest run)
 
 echo "== C++ tests"
-ctest --test-dir build/test --output-on-failure -j "$jobs" -LE 'e2e|slow'
+ctest --test-dir build/test --output-on-failure --timeout 600 -j "$jobs" -LE 'e2e|slow'
 
 echo "== C++ tests under ASan + UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'e2e|slow|no-sanitizer'
+  ctest --test-dir build/asan --output-on-failure --timeout 600 -j "$jobs" -LE 'e2e|slow|no-sanitizer'
 
 echo "== end-to-end tests"
-ctest --test-dir build/test --output-on-failure -j 4 -L 'e2e|slow'
+ctest --test-dir build/test --output-on-failure --timeout 600 -j 4 -L 'e2e|slow'
 
 if [[ -x scripts/fuzz.sh ]]; then
   echo "== fuzzing"
