@@ -189,7 +189,8 @@ Status create_dir_all(const Path& path) {
     if (os::is_directory(path)) return {};
     return std::unexpected(error_from_errno(EEXIST));
   }
-  if (err != ENOENT) return std::unexpected(error_from_errno(err));
+  // ENOTDIR: a file stands where a parent folder is wanted; going up reports it as already existing.
+  if (err != ENOENT && err != ENOTDIR) return std::unexpected(error_from_errno(err));
   Path parent = path.parent_path();
   if (parent.empty() || parent == path) return std::unexpected(error_from_errno(err));
   if (auto made = create_dir_all(parent); !made) return made;

@@ -215,7 +215,7 @@ TEST_F(FileManager, StartFailuresAreReportedWithTheirContext) {
   EXPECT_EQ(answer(reveal_file(root.string(), "")), "NOT_FOUND: show file: No such file or directory (os error 2)");
   test::write_file(dir / "blocker", "");
   EXPECT_EQ(answer(open_folder((dir / "blocker/sub").string())),
-            "NOT_FOUND: folder not available: Not a directory (os error 20)");
+            "EXISTS: folder not available: File exists (os error 17)");
 }
 
 TEST_F(FileManager, UsesTheFileManagerServiceWhenTheBusHasOne) {

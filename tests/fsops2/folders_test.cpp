@@ -105,8 +105,7 @@ TEST_F(Folders, EnsureDirCreatesEveryLevelAndRefusesAFileInTheWay) {
   EXPECT_EQ(answer(ensure_dir(root(), "a/b/c")), "ok");
   test::write_file(dir / "a/file", "x");
   EXPECT_EQ(answer(ensure_dir(root(), "a/file")), "EXISTS: create folder a/file: File exists (os error 17)");
-  EXPECT_EQ(answer(ensure_dir(root(), "a/file/sub")),
-            "NOT_FOUND: create folder a/file/sub: Not a directory (os error 20)");
+  EXPECT_EQ(answer(ensure_dir(root(), "a/file/sub")), "EXISTS: create folder a/file/sub: File exists (os error 17)");
   EXPECT_EQ(test::read_file(dir / "a/file"), "x");
 }
 

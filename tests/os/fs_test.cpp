@@ -64,7 +64,9 @@ TEST(OsFs, CreateDirAllAndRemove) {
   ASSERT_TRUE(create_dir_all(dir / "a/b/c"));
   test::write_file(dir / "file", "x");
   EXPECT_EQ(create_dir_all(dir / "file").error().kind, ErrorKind::already_exists);
-  EXPECT_EQ(create_dir_all(dir / "file/sub").error().kind, ErrorKind::not_found);
+  // A file in the way further up counts as already existing too, however deep the wanted folder.
+  EXPECT_EQ(create_dir_all(dir / "file/sub").error().kind, ErrorKind::already_exists);
+  EXPECT_EQ(create_dir_all(dir / "file/sub/deeper").error().kind, ErrorKind::already_exists);
   EXPECT_EQ(remove_empty_dir(dir / "a").error().code, ENOTEMPTY);
   EXPECT_EQ(delete_file(dir / "a").error().kind, ErrorKind::permission_denied);
   ASSERT_TRUE(delete_file(dir / "file"));
