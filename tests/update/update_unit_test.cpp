@@ -69,6 +69,10 @@ TEST(InstallerName, FinalComponentWithOnlyAsciiLettersLowered) {
       {"/tmp/velloran-setup.exe/", false},
       {"/tmp/velloran-setup.exe.part", false},
       {"/tmp/VELLORAN-SETUP.\xC3\x89XE", false},  // É is not one of A-Z
+      {"/tmp/velloran-\xC3\xA9-setup.exe", true},
+      {"/tmp/velloran-\xFF-setup.exe", false},       // not text
+      {"/tmp/velloran-\xC0\xAF-setup.exe", false},  // an overlong "/"
+      {"/tmp/velloran-\xED\xA0\x80-setup.exe", false},  // a surrogate
       {"", false},
       {"/", false},
   };
