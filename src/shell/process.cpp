@@ -27,7 +27,7 @@ void end_process(int code) {
 
 std::expected<std::filesystem::path, std::string> user_app_data_dir(std::string_view identifier) {
   const char* base = g_get_user_data_dir();
-  if (base == nullptr || *base == '\0') return std::unexpected(std::string("no user data folder"));
+  if (base == nullptr || *base == '\0') return std::unexpected(std::string("unknown path"));
   return std::filesystem::path(base) / std::string(identifier);
 }
 
