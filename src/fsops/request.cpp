@@ -15,13 +15,6 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool is_header_text(std::string_view value) {
   for (char ch : value) {
     const auto b = static_cast<unsigned char>(ch);
@@ -31,24 +24,6 @@ bool is_header_text(std::string_view value) {
 }
 
 }  // namespace
-
-std::string percent_decode(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size()) {
-      const int hi = hex_value(value[i + 1]);
-      const int lo = hex_value(value[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += value[i];
-  }
-  return out;
-}
 
 Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_view name) {
   const std::string* value = nullptr;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "vp/fsops/encoding.hpp"
 #include "vp/fsops/errors.hpp"
 #include "vp/os/fs.hpp"
 
@@ -25,9 +26,6 @@ struct RawRequest {
 // with U+FFFD for invalid sequences. IO "missing header <name>", or IO "failed to convert header to a
 // str" when the value holds a byte outside 0x20-0x7E and tab.
 [[nodiscard]] Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_view name);
-
-// "%" and two hexadecimal digits become that byte; any other "%" stays. "+" stays "+".
-[[nodiscard]] std::string percent_decode(std::string_view value);
 
 // The raw body, or IO "expected a binary request body" for a JSON payload.
 [[nodiscard]] Outcome<std::span<const std::uint8_t>> expect_binary_body(const RawRequest& request);

@@ -6,15 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "vp/fsops/encoding.hpp"
 #include "vp/os/fs.hpp"
 
 namespace vp::fsops {
-
-[[nodiscard]] bool is_utf8(std::span<const std::uint8_t> bytes);
-[[nodiscard]] bool is_utf8(std::string_view text);
-
-// The bytes read as UTF-8; every invalid sequence (a maximal ill-formed subpart) becomes U+FFFD.
-[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
 
 // The bytes of a text.
 [[nodiscard]] inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
