@@ -1,14 +1,17 @@
 """The shell's figures beside a bare WebKitGTK window, in one run (scripts/bench-shell.sh runs it):
 
+- exec to page painted, seen from outside the process (bench/shell/paint_watch.cpp samples the window's
+  pixels under Xvfb): the real program with a remembered workspace and with the first-run screen, beside the
+  bare host whose page reports ready at once (it paints only the web view's background), and the bare host
+  with a page that paints before it reports; and how long after the window mapped each page was painted;
 - cold start, exec to the window shown: the shell probe and the bare host with a page that reports ready
-  at once; the real program (its page's own handshake: two animation frames or 500 ms) and the bare host
-  with the same handshake;
+  at once, and both with the page handshake (two animation frames or 500 ms);
 - round trip of a trivial command (answered on the main thread) over 1,000 calls, median and p99 of the
   per-call time of 100 runs of 10 calls (the page's clock ticks in whole milliseconds); five rounds, the
   median round counts;
 - raw-byte throughput of an 8 MiB body each way (page to host, host to page).
 
-Usage: bench.py PROBE BARE PROGRAM"""
+Usage: bench.py PROBE BARE PROGRAM WATCH [--only painted|start|channel]"""
 
 import json
 import os
@@ -20,8 +23,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
+from page_driving import remember_workspace  # noqa: E402
 
 COLD_RUNS = 15
+PAINT_RUNS = 9
+SETTLE_MS = 2500
 ROUNDS = 5
 
 CALL = """
@@ -40,6 +46,12 @@ const call = bridge ? (cmd, payload) => bridge.invoke(cmd, payload) : async (cmd
 
 PAGES = {
     "start": "call('ready');",
+    # Something on screen that is not the window's background, as the program's page has.
+    "paint": """
+document.body.style.cssText = 'margin:0;background:#f4f4f6;color:#222;font:14px sans-serif';
+document.body.innerHTML = '<header style="height:48px;background:#2d6cdf"></header><h1>Bench</h1>';
+call('ready');
+""",
     "handshake": """
 let done = false;
 const once = () => { if (!done) { done = true; call('ready'); } };
@@ -88,8 +100,8 @@ def page_file(folder, mode):
 
 
 class Bench:
-    def __init__(self, probe, bare, program):
-        self.probe, self.bare, self.program = probe, bare, program
+    def __init__(self, probe, bare, program, watch, only=None):
+        self.probe, self.bare, self.program, self.watch, self.only = probe, bare, program, watch, only
         self.home = tempfile.mkdtemp(prefix="vp-bench-")
         self.xvfb = harness.Xvfb()
         self.x = harness.X11(self.xvfb.name)
@@ -114,6 +126,16 @@ class Bench:
         finally:
             watcher.close()
 
+    def env_with_home(self, name):
+        home = os.path.join(self.home, name)
+        return dict(self.env, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                    XDG_CACHE_HOME=os.path.join(home, "cache"))
+
+    def painted(self, argv, env):
+        """Milliseconds from exec to the window mapped and to its page painted (pixels settled)."""
+        done = subprocess.run([self.watch, str(SETTLE_MS)] + argv, env=env, capture_output=True, timeout=120)
+        return json.loads(done.stdout.decode().strip().splitlines()[-1])
+
     def report(self, argv):
         done = subprocess.run(argv, env=self.env, capture_output=True, timeout=300)
         return json.loads(done.stdout.decode().strip().splitlines()[-1])
@@ -121,11 +143,54 @@ class Bench:
     def run(self):
         pages = {mode: page_file(self.home, mode) for mode in PAGES}
         rows = []
+        if self.only in (None, "painted"):
+            rows += self.run_painted(pages)
+        if self.only in (None, "start"):
+            rows += self.run_start(pages)
+        if self.only in (None, "channel"):
+            rows += self.run_channel(pages)
 
+        print("%-50s %12s %12s %8s %9s" % ("", "ours", "bare WebKit", "ratio", "target"))
+        for what, ours, bare, target in rows:
+            if bare is None:
+                print("%-50s %12.1f %12s %8s %9s" % (what, ours, "", "", target))
+            else:
+                print("%-50s %12.2f %12.2f %8.2f %9s" % (what, ours, bare, ours / bare, target))
+        print("The program rows run the real program (its page: boot, then two frames or 500 ms, then ready);")
+        print("the other rows compare the shell probe (tests/shell/probe_host.cpp) with the bare host.")
+
+    def run_painted(self, pages):
+        remembered = self.env_with_home("remembered")
+        remember_workspace(remembered["XDG_DATA_HOME"], os.path.join(self.home, "remembered", "Planner"))
+        runs = {
+            "bare": ([self.bare, pages["start"]], self.env),
+            "bare-paint": ([self.bare, pages["paint"]], self.env),
+            "remembered": ([self.program], remembered),
+            "first-run": ([self.program], self.env_with_home("first-run")),
+        }
+        for argv, env in runs.values():  # the first start of each makes its data folders
+            self.painted(argv, env)
+        seen = {name: [] for name in runs}
+        for _ in range(PAINT_RUNS):  # interleaved, so that all see the same machine
+            for name, (argv, env) in runs.items():
+                seen[name].append(self.painted(argv, env))
+        med = lambda name, key: statistics.median(s[key] for s in seen[name])
+        after_map = lambda name: statistics.median(s["painted_ms"] - s["mapped_ms"] for s in seen[name])
+        bare = med("bare", "painted_ms")
+        return [
+            ("exec -> page painted, remembered workspace (ms)", med("remembered", "painted_ms"), bare, "<= 1.25x"),
+            ("exec -> page painted, first-run screen (ms)", med("first-run", "painted_ms"), bare, "<= 1.25x"),
+            ("  the bare window with a page that paints (ms)", med("bare-paint", "painted_ms"), bare, ""),
+            ("window mapped -> page painted, remembered (ms)", after_map("remembered"), None, "<= 50"),
+            ("window mapped -> page painted, first-run (ms)", after_map("first-run"), None, "<= 50"),
+            ("window mapped -> page painted, bare, paints (ms)", after_map("bare-paint"), None, ""),
+        ]
+
+    def run_start(self, pages):
+        rows = []
         runs = {
             "probe": [self.probe, pages["start"]], "bare": [self.bare, pages["start"]],
             "probe-hs": [self.probe, pages["handshake"]], "bare-hs": [self.bare, pages["handshake"]],
-            "program": [self.program],
         }
         starts = {name: [] for name in runs}
         for _ in range(COLD_RUNS):  # interleaved, so that all see the same machine
@@ -136,8 +201,10 @@ class Bench:
                      "<= 1.10x"))
         rows.append(("cold start, 2 frames or 500 ms (median ms)", ms(starts["probe-hs"]), ms(starts["bare-hs"]),
                      "<= 1.10x"))
-        rows.append(("cold start, the program itself (median ms) *", ms(starts["program"]), ms(starts["bare-hs"]),
-                     "<= 1.10x"))
+        return rows
+
+    def run_channel(self, pages):
+        rows = []
 
         # Each measurement runs ROUNDS times, the two hosts taking turns; the median round counts.
         hosts = (("probe", self.probe), ("bare", self.bare))
@@ -162,17 +229,18 @@ class Bench:
         rows.append(("8 MiB raw body, host to page (MB/s)", mbps(flows["probe"]["down"]),
                      mbps(flows["bare"]["down"]), ">= 0.9x"))
 
-        print("%-46s %12s %12s %8s %9s" % ("", "shell", "bare WebKit", "ratio", "target"))
-        for what, ours, bare, target in rows:
-            print("%-46s %12.2f %12.2f %8.2f %9s" % (what, ours, bare, ours / bare, target))
-        print("* the real program with its page (boot, then 2 frames or 500 ms) against the bare host's handshake;")
-        print("  the other rows compare the shell probe (tests/shell/probe_host.cpp) with the bare host")
+        return rows
 
 
 def main():
-    if len(sys.argv) != 4:
+    args = sys.argv[1:]
+    only = None
+    if len(args) == 6 and args[4] == "--only":
+        only = args.pop(5)
+        args.pop(4)
+    if len(args) != 4 or only not in (None, "painted", "start", "channel"):
         sys.exit(__doc__)
-    bench = Bench(*sys.argv[1:])
+    bench = Bench(*args, only=only)
     try:
         bench.run()
     finally:

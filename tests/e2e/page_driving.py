@@ -3,16 +3,20 @@ find and click elements, read texts, collect console errors, take screenshots, a
 session for the page outside the program."""
 
 import base64
+import json
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
+import zlib
 
 import harness
 from harness import free_port, wait_for
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
+SETTINGS_FOLDER = "com.marvossen.velloranplanner"
 # Set it to a folder to keep the screenshots that the tests take.
 SCREENSHOTS = os.environ.get("VP_E2E_SCREENSHOTS", "")
 
@@ -27,6 +31,20 @@ if (!window.__e2eErrors) {
   document.addEventListener("securitypolicyviolation", (e) => errors.push("refused: " + e.violatedDirective + " " + e.blockedURI));
 }
 """
+
+
+def remember_workspace(data_home, root):
+    """A workspace folder with a data file, remembered in the settings file as the open workspace."""
+    os.makedirs(root, exist_ok=True)
+    stamp = "2026-03-01T09:00:00.000Z"
+    with open(os.path.join(root, "velloran-planner.json"), "w") as f:
+        json.dump({"format": "velloran-planner-workspace", "schemaVersion": 2, "appVersion": "1.4.0",
+                   "createdAt": stamp, "updatedAt": stamp, "revision": 3, "settings": {},
+                   "games": {"genshin": {"goals": []}, "hsr": {"goals": []}}, "orphanedFiles": []}, f, indent=2)
+    settings = os.path.join(data_home, SETTINGS_FOLDER)
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "app-config.json"), "w") as f:
+        json.dump({"configVersion": 1, "workspacePath": root, "recentWorkspaces": [root]}, f)
 
 
 def find(driver, css):
@@ -75,16 +93,36 @@ def errors(driver):
     return driver.execute("return window.__e2eErrors || ['the error hook is missing'];")
 
 
-def screenshot(driver, name):
-    """Takes a screenshot of the page once it has painted; keeps it when VP_E2E_SCREENSHOTS names a folder."""
-    driver.execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
-    png = base64.b64decode(driver._call("GET", "/session/%s/screenshot" % driver.session, None))
+def keep_screenshot(png, name):
     if not png.startswith(b"\x89PNG"):
         raise AssertionError("the screenshot is not a PNG image")
     if SCREENSHOTS:
         os.makedirs(SCREENSHOTS, exist_ok=True)
         with open(os.path.join(SCREENSHOTS, name + ".png"), "wb") as f:
             f.write(png)
+
+
+def screenshot(driver, name):
+    """Takes a screenshot of the page in the browser once it has painted; keeps it when VP_E2E_SCREENSHOTS
+    names a folder."""
+    driver.execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+    keep_screenshot(base64.b64decode(driver._call("GET", "/session/%s/screenshot" % driver.session, None)), name)
+
+
+def window_screenshot(x11, window, name):
+    """Takes a screenshot of the program's window as the X server shows it, as PNG; kept like screenshot's."""
+    g = window.get_geometry()
+    data = window.get_image(0, 0, g.width, g.height, harness.X.ZPixmap, 0xFFFFFFFF).data  # blue, green, red, x
+    rgb = bytearray(g.width * g.height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
+    stride = g.width * 3
+    rows = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(g.height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    keep_screenshot(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", g.width, g.height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""), name)
 
 
 class Chromium(harness.WebDriver):

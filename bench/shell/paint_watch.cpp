@@ -1,0 +1,154 @@
+// Times a program's start from outside: runs it, watches the X server for its first top-level window to
+// map, then samples the window's pixels until they settle. Prints one JSON line:
+//   {"mapped_ms": exec -> window mapped, "painted_ms": exec -> the window first shows its settled image,
+//    "centre_ms": exec -> the centre pixel first shows its settled colour, "frames": samples taken,
+//    "start": the monotonic clock at exec in ms, to line up a trace of the program's own}
+// "Settled" is the image seen when sampling ends (SETTLE_MS after the map), so neither the X server's
+// bare window, nor the window's own background, nor a half-built page counts as painted.
+// Usage: paint-watch SETTLE_MS PROGRAM [ARGS...]   (DISPLAY names the X server)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start, Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(t - start).count();
+}
+
+long pid_of(Display* d, Window w) {
+  static const Atom kPid = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = -1;
+  if (XGetWindowProperty(d, w, kPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (count == 1 && format == 32) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+// Every 8th pixel of every 8th row, and the centre pixel last.
+std::vector<std::uint32_t> sample(XImage* image) {
+  std::vector<std::uint32_t> out;
+  out.reserve(static_cast<std::size_t>(image->width / 8 + 1) * (image->height / 8 + 1) + 1);
+  for (int y = 0; y < image->height; y += 8) {
+    for (int x = 0; x < image->width; x += 8) out.push_back(XGetPixel(image, x, y) & 0xffffff);
+  }
+  out.push_back(XGetPixel(image, image->width / 2, image->height / 2) & 0xffffff);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s SETTLE_MS PROGRAM [ARGS...]\n", argv[0]);
+    return 2;
+  }
+  const auto settle = std::chrono::milliseconds(std::atoi(argv[1]));
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) {
+    std::fprintf(stderr, "cannot open the display\n");
+    return 2;
+  }
+  XSetErrorHandler(ignore_errors);
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+
+  // The shared image is made before the program starts, so that sampling can begin at once on the map.
+  const int screen = DefaultScreen(d);
+  XShmSegmentInfo shm{};
+  shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(DisplayWidth(d, screen)) * DisplayHeight(d, screen) * 4,
+                     IPC_CREAT | 0600);
+  shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+  shm.readOnly = False;
+  XShmAttach(d, &shm);
+  shmctl(shm.shmid, IPC_RMID, nullptr);
+  XSync(d, False);
+
+  pid_t child = 0;
+  const Clock::time_point start = Clock::now();
+  if (posix_spawn(&child, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
+    std::perror("posix_spawn");
+    return 2;
+  }
+
+  // The program's first top-level window to map (GTK marks its windows with the owner's process id).
+  Window window = 0;
+  Clock::time_point mapped;
+  while (window == 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    if (event.type != MapNotify || event.xmap.override_redirect) continue;
+    if (pid_of(d, event.xmap.window) == child) {
+      window = event.xmap.window;
+      mapped = Clock::now();
+    }
+  }
+
+  XWindowAttributes attributes;
+  XGetWindowAttributes(d, window, &attributes);
+  XImage* image = XShmCreateImage(d, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                                  &shm, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height));
+  image->data = shm.shmaddr;
+
+  std::vector<std::pair<Clock::time_point, std::vector<std::uint32_t>>> frames;
+  while (Clock::now() - mapped < settle) {
+    if (XShmGetImage(d, window, image, 0, 0, AllPlanes)) frames.emplace_back(Clock::now(), sample(image));
+    usleep(1000);
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  if (frames.empty()) {
+    std::fprintf(stderr, "no image of the window could be read\n");
+    return 1;
+  }
+  const auto& last = frames.back().second;
+  double painted = -1, centre = -1;
+  // The first sample from which on the image stays settled (99.5 % of the points as at the end).
+  for (std::size_t i = frames.size(); i-- > 0;) {
+    std::size_t same = 0;
+    for (std::size_t p = 0; p < last.size(); ++p) same += frames[i].second[p] == last[p];
+    if (same * 1000 < last.size() * 995) break;
+    painted = ms_since(start, frames[i].first);
+  }
+  for (std::size_t i = frames.size(); i-- > 0;) {
+    if (frames[i].second.back() != last.back()) break;
+    centre = ms_since(start, frames[i].first);
+  }
+  std::printf("{\"start\": %.1f, \"mapped_ms\": %.1f, \"painted_ms\": %.1f, \"centre_ms\": %.1f, \"frames\": %zu}\n",
+              std::chrono::duration<double, std::milli>(start.time_since_epoch()).count(), ms_since(start, mapped),
+              painted, centre, frames.size());
+  XShmDetach(d, &shm);
+  shmdt(shm.shmaddr);
+  XCloseDisplay(d);
+  return 0;
+}
