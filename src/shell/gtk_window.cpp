@@ -1,5 +1,7 @@
 #include "gtk_window.hpp"
 
+#include <utility>
+
 #include "gtk_app.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/events.hpp"
@@ -111,6 +113,12 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
                                             nullptr));
   g_object_unref(content);
   self->view_ = WEBKIT_WEB_VIEW(view);
+  // The page is a document of forms, lists and images that WebKit's CPU renderer paints quickly. Without a
+  // GL context per view the web process starts sooner, a hidden window's page renders on its stage without
+  // reading every frame back from the GPU, the view keeps its last frame when it moves into the window, and
+  // no graphics driver can leave the window blank.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(self->view_),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Painted before the first frame of the page, so it is set before anything loads.
   if (s.background_color) {
     const GdkRGBA colour = to_gdk(*s.background_color);
@@ -118,8 +126,15 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   }
   // WebKitGTK offers no form autofill of its own, so general_autofill_enabled needs nothing here.
   // With drag_drop_enabled off the shell takes no drops: they reach the page as web drag-and-drop events.
-  gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
+  if (s.visible) {
+    gtk_container_add(GTK_CONTAINER(window), view);
+  } else {
+    self->stage_ = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(self->stage_), static_cast<int>(s.width), static_cast<int>(s.height));
+    gtk_container_add(GTK_CONTAINER(self->stage_), view);
+    gtk_widget_show(self->stage_);
+  }
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
@@ -150,6 +165,8 @@ void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
   self->destroyed_.store(true);
   self->window_ = nullptr;
   self->view_ = nullptr;
+  // A window closed before it was shown takes its staged web view with it.
+  if (self->stage_ != nullptr) gtk_widget_destroy(std::exchange(self->stage_, nullptr));
   const std::string label = self->label_;
   self->app_.window_destroyed(label);  // may drop the last reference to self
 }
@@ -159,9 +176,23 @@ void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
   if (event == WEBKIT_LOAD_COMMITTED) self->app_.events().forget_webview(self->label_);
 }
 
+void GtkWebviewWindow::reveal() {
+  if (stage_ != nullptr) {
+    // The view keeps its last frame across the move, so the window's first frame shows the page.
+    GtkWidget* view = GTK_WIDGET(view_);
+    g_object_ref(view);
+    gtk_container_remove(GTK_CONTAINER(stage_), view);
+    gtk_container_add(GTK_CONTAINER(window_), view);
+    g_object_unref(view);
+    gtk_widget_destroy(std::exchange(stage_, nullptr));
+    gtk_widget_grab_focus(view);
+  }
+  gtk_widget_show(window_);
+}
+
 std::expected<void, std::string> GtkWebviewWindow::show() {
   if (destroyed_.load() || window_ == nullptr) return std::unexpected(std::string("the window has been destroyed"));
-  gtk_widget_show(window_);
+  reveal();
   return {};
 }
 
@@ -172,7 +203,9 @@ bool GtkWebviewWindow::request(void (*action)(GtkWindow*)) {
 }
 
 bool GtkWebviewWindow::request_show() {
-  return request([](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });
+  return app_.run_on_main([self = shared_from_this()] {
+    if (!self->destroyed_.load() && self->window_ != nullptr) self->reveal();
+  });
 }
 
 bool GtkWebviewWindow::request_unminimize() { return request(gtk_window_deiconify); }

@@ -48,12 +48,18 @@ class GtkWebviewWindow final : public Webview, public std::enable_shared_from_th
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  // Main thread: moves a staged web view into the window, then shows the window.
+  void reveal();
 
   GtkApp& app_;
   std::string label_;
   WindowSettings settings_;
   GtkWidget* window_ = nullptr;  // owned by GTK until destroyed
   WebKitWebView* view_ = nullptr;
+  // A window created hidden has its web view rendered on this offscreen stage until it is first shown: in
+  // an unmapped window a web view runs no animation frames and paints nothing, so the page would wait for
+  // frames that never come and the window would first appear with a bare background.
+  GtkWidget* stage_ = nullptr;
   std::atomic<bool> destroyed_{false};
 };
 

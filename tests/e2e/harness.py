@@ -108,6 +108,10 @@ class X11:
         b, g, r = image.data[0], image.data[1], image.data[2]
         return (r, g, b)
 
+    def row(self, window_id, y):
+        """The pixels of one row of the window, as row_pixels."""
+        return row_pixels(self.d.create_resource_object("window", window_id), y)
+
     def min_size(self, w):
         hints = w.get_wm_normal_hints()
         return (hints.min_width, hints.min_height)
@@ -171,6 +175,50 @@ class MapWatcher:
             self.d.close()
         except Exception:
             pass
+
+
+def row_pixels(window, y):
+    """The (r, g, b) pixels of one row of the window as the X server holds them."""
+    data = window.get_image(0, y, window.get_geometry().width, 1, X.ZPixmap, 0xFFFFFFFF).data
+    return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+
+
+def first_painted_row(name, start, y):
+    """Starts a program with `start()` (answers its Popen) and watches for its first top-level window to
+    map; answers (the Popen, the window's id, the pixels of row y as (r, g, b)) as the window first showed
+    it painted: the first image of the row after the map that is not all black, the X server's unpainted
+    window."""
+    d = xdisplay.Display(name)
+    try:
+        pid_atom = d.intern_atom("_NET_WM_PID")
+        d.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        d.sync()
+        proc = start()
+        deadline = time.monotonic() + 30
+        window = None
+        while window is None:
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for the window to map")
+            if not d.pending_events():
+                select.select([d.fileno()], [], [], 0.05)
+                continue
+            event = d.next_event()
+            if event.type != X.MapNotify:
+                continue
+            try:
+                prop = event.window.get_full_property(pid_atom, Xatom.CARDINAL)
+            except Exception:  # gone meanwhile
+                continue
+            if prop is not None and prop.value[0] == proc.pid:
+                window = event.window
+        while True:
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for the window to paint")
+            row = row_pixels(window, y)
+            if any(pixel != (0, 0, 0) for pixel in row):
+                return proc, window.id, row
+    finally:
+        d.close()
 
 
 def free_port():

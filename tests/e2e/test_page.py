@@ -17,12 +17,12 @@ import unittest
 import harness
 import page_driving
 from harness import wait_for
-from page_driving import click, errors, find, screenshot, text, texts, wait_text
+from page_driving import (click, errors, find, remember_workspace, screenshot, text, texts, wait_text,
+                          window_screenshot)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
 PAGE_DIST = os.environ.get("VP_PAGE_DIST", "")
-SETTINGS_FOLDER = "com.marvossen.velloranplanner"
 PLATFORM = "linux-" + platform.machine()
 PACKAGE = "velloran-planner-" + PLATFORM
 RECENT_VERSIONS = ["1.4.0", "1.3.6", "1.3.5", "1.3.4", "1.3.3"]
@@ -69,20 +69,6 @@ class Helper:
         self.proc.wait(10)
         self.proc.stdin.close()
         self.proc.stdout.close()
-
-
-def remember_workspace(data_home, root):
-    """A workspace folder with a data file, remembered in the settings file as the open workspace."""
-    os.makedirs(root)
-    stamp = "2026-03-01T09:00:00.000Z"
-    with open(os.path.join(root, "velloran-planner.json"), "w") as f:
-        json.dump({"format": "velloran-planner-workspace", "schemaVersion": 2, "appVersion": "1.4.0",
-                   "createdAt": stamp, "updatedAt": stamp, "revision": 3, "settings": {},
-                   "games": {"genshin": {"goals": []}, "hsr": {"goals": []}}, "orphanedFiles": []}, f, indent=2)
-    settings = os.path.join(data_home, SETTINGS_FOLDER)
-    os.makedirs(settings)
-    with open(os.path.join(settings, "app-config.json"), "w") as f:
-        json.dump({"configVersion": 1, "workspacePath": root, "recentWorkspaces": [root]}, f)
 
 
 class ReleaseFiles(http.server.BaseHTTPRequestHandler):
@@ -179,7 +165,7 @@ class InHost(harness.ProgramTest):
         # The window shows the page, not only the web view's background.
         window = self.x.mapped(pid)
         wait_for(lambda: self.x.pixel(window, 720, 450) != WEB_VIEW_BACKGROUND, 15, what="the page to paint")
-        screenshot(d, "first-run")
+        window_screenshot(self.x, window, "first-run")
         self.assertEqual(errors(d), [])
 
     def test_an_update_is_found_announced_installed_and_run(self):
@@ -198,7 +184,7 @@ class InHost(harness.ProgramTest):
         shutil.copy2(harness.PROGRAM, program)
         self.env.update(server.env())
 
-        self.start(program)
+        pid = self.start(program)
         d = self.driver
         # The remembered workspace opens.
         wait_text(d, "header .app-workspace", "My Plans")
@@ -230,7 +216,7 @@ class InHost(harness.ProgramTest):
             shown = json.loads(f.readline())
         self.assertEqual((shown["summary"], shown["body"]),
                          ("Velloran Planner 1.4.1 is available", "Click to open Settings > Updates."))
-        screenshot(d, "update-found")
+        window_screenshot(self.x, self.x.mapped(pid), "update-found")
 
         # A click on the notification, and one on the chip, open the Updates tab.
         for opener in (lambda: notifications.tell("click"), lambda: click(d, "[data-update-chip]")):

@@ -3,13 +3,16 @@ storage and the exit code."""
 
 import os
 import signal
+import subprocess
 import time
 import unittest
 
 import harness
+import page_driving
 from harness import SCREEN_H, SCREEN_W, wait_for
 
 WIDTH, HEIGHT = 1440, 900
+WEB_VIEW_BACKGROUND = (25, 26, 31)
 MIN_WIDTH, MIN_HEIGHT = 1200, 720
 
 # Holds back the page's own startup_ready calls (they fail and the page retries) until the test lets them
@@ -71,6 +74,34 @@ class Window(harness.ProgramTest):
         self.assertIsNone(box.get_wm_transient_for(), "the box has an owner window")
         self.x.request_close(box)  # closing the box counts as Cancel
         self.assertEqual(self.exit_status(), 1)
+
+    def test_the_first_frame_the_window_shows_is_the_painted_page(self):
+        # A row through the first-run card, and one through the header of a remembered workspace.
+        for case, y in (("first-run screen", 400), ("remembered workspace", 26)):
+            with self.subTest(case=case):
+                if case == "remembered workspace":
+                    page_driving.remember_workspace(self.env["XDG_DATA_HOME"], os.path.join(self.home, "Plans"))
+                proc, window_id, first = harness.first_painted_row(
+                    self.xvfb.name, lambda: subprocess.Popen([harness.PROGRAM], env=self.env,
+                                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), y)
+                try:
+                    # What the page shows once everything has settled, its own frames long since drawn.
+                    time.sleep(2)
+                    settled = self.x.row(window_id, y)
+                    same = sum(a == b for a, b in zip(first, settled))
+                    self.assertGreater(same, 0.98 * len(settled),
+                                       "the window first showed something else than the page: %s" % first[:8])
+                    self.assertGreater(sum(p != WEB_VIEW_BACKGROUND for p in settled), 0.5 * len(settled),
+                                       "the row does not cross the page's own colours")
+                finally:
+                    proc.terminate()
+                    proc.wait(10)
+
+    def test_keys_reach_the_page_as_soon_as_the_window_shows(self):
+        pid = self.drive()
+        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        self.press_key(window, "Tab")
+        self.assertEqual(self.driver.execute("return document.activeElement.textContent"), "Choose folder")
 
     def test_cannot_be_made_smaller_than_the_minimum(self):
         pid = self.drive()
