@@ -39,16 +39,18 @@ async function boot(backend?: Platform): Promise<void> {
   let platform: Platform;
   try {
     platform = initPlatform(backend);
-    setState({ appInfo: await platform.appInfo() });
-    setState({ config: parseConfig(await platform.loadConfig()) });
+    // Independent of each other, so asked at once: the window stays hidden until the boot is done.
+    const [appInfo, config] = await Promise.all([
+      platform.appInfo(),
+      platform.loadConfig(),
+      platform.onCloseRequested(closeRequested).catch(() => {
+        // Without the hook the window simply closes; nothing unsaved can be lost yet.
+      }),
+    ]);
+    setState({ appInfo, config: parseConfig(config) });
   } catch (err) {
     setState({ phase: "problem", problem: { path: null, message: messageOf(err) } });
     return;
-  }
-  try {
-    await platform.onCloseRequested(closeRequested);
-  } catch {
-    // Without the hook the window simply closes; nothing unsaved can be lost yet.
   }
   const remembered = getState().config?.workspacePath;
   if (remembered) await openWorkspaceFolder(remembered);
@@ -108,13 +110,13 @@ async function loadOrCreate(
 }
 
 async function ensureGameFolders(platform: Platform, root: string): Promise<void> {
-  for (const folder of GAME_FOLDERS) {
-    try {
-      await platform.ensureDir(root, folder);
-    } catch {
-      // A read-only workspace still opens; storing an image there reports its own error.
-    }
-  }
+  await Promise.all(
+    GAME_FOLDERS.map((folder) =>
+      platform.ensureDir(root, folder).catch(() => {
+        // A read-only workspace still opens; storing an image there reports its own error.
+      }),
+    ),
+  );
 }
 
 /** Makes the folder the open workspace and remembers it in the settings file. */
