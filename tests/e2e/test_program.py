@@ -1,5 +1,5 @@
-"""End-to-end tests of the real executable: its window, the start-up handshake, the command channel, local
-storage and the exit code."""
+"""End-to-end tests of the real executable: its window, the start-up handshake, the command channel, the
+built-in page's addresses, local storage and the exit code."""
 
 import os
 import signal
@@ -208,6 +208,30 @@ await new Promise((r) => setTimeout(r, 200));
 done(seen);
 """)
         self.assertEqual(result, [{"n": 1, "text": "\u2028é"}])
+
+
+class Assets(harness.ProgramTest):
+    def test_paths_with_malformed_escapes_are_answered_with_the_page_document(self):
+        self.drive()
+        fetch = """
+const [path, done] = arguments;
+fetch(path).then(async (r) => done({ status: r.status, type: r.headers.get("Content-Type"),
+                                     policy: r.headers.get("Content-Security-Policy") !== null,
+                                     text: await r.text() }),
+                 (e) => done({ error: String(e) }));
+"""
+        for path in ("/%zz", "/%", "/50%", "/a%2", "/assets/%zz.png", "/assets/x.png?v=%zz"):
+            with self.subTest(path=path):
+                answer = self.driver.execute_async(fetch, path)
+                self.assertNotIn("error", answer)
+                self.assertEqual(answer["status"], 200)
+                self.assertTrue(answer["type"].startswith("text/html"), answer["type"])
+                self.assertTrue(answer["policy"], "the page document came without its policy")
+                self.assertIn("<title>Velloran Planner</title>", answer["text"])
+
+        self.driver.navigate("vp://localhost/%zz")
+        self.assertEqual(self.driver.execute("return [location.pathname, document.title]"),
+                         ["/%zz", "Velloran Planner"])
 
 
 if __name__ == "__main__":
