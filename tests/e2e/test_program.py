@@ -151,6 +151,9 @@ class Channel(harness.ProgramTest):
             ("event|listen", {"handler": 1},
              "invalid args `event` for command `event|listen`: command event|listen missing required key event"),
             ("process|exit", {}, "Command process|exit not allowed by ACL"),
+            ("window|no_such", {}, "Command window|no_such not allowed by ACL"),
+            ("foo|bar", {}, "Command foo|bar not found"),
+            ("|", {}, "Command | not found"),
         ]
         for name, args, text in cases:
             with self.subTest(name=name):
