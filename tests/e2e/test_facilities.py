@@ -50,6 +50,11 @@ class Window(harness.ProgramTest):
             ("app|name", "Velloran Planner"),
             ("app|version", "1.4.0"),
             ("app|identifier", "com.marvossen.velloranplanner"),
+            ("app|shell_version", "1.4.0"),
+            ("app|supports_multiple_windows", True),
+            ("app|bundle_type", None),
+            ("app|register_listener", None, {"event": "back-button", "handler": 3}),
+            ("app|remove_listener", None, {"event": "back-button", "handler": 3}),
             ("path|basename", "plan.zip", {"path": "/a/plan.zip"}),
             ("path|resolve_directory", os.path.join(self.env["XDG_DATA_HOME"], "com.marvossen.velloranplanner"),
              {"directory": "appData"}),
@@ -67,7 +72,8 @@ class Window(harness.ProgramTest):
             ("menu|new", "Command menu|new is not offered by this shell"),
             ("tray|new", "Command tray|new is not offered by this shell"),
             ("image|from_path", "Command image|from_path is not offered by this shell"),
-            ("window|activity_name", "Command window|activity_name is not offered by this shell"),
+            ("window|activity_name", "Command window|activity_name is only available on Android"),
+            ("window|scene_identifier", "Command window|scene_identifier is only available on iOS"),
         ]
         for name, text in refusals:
             with self.subTest(name=name):
