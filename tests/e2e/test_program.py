@@ -69,6 +69,9 @@ class Window(harness.ProgramTest):
                        what="the start-up question")
         self.assertIsNone(self.x.mapped(pid, exclude=[box]), "the main window showed")
         self.assertIsNone(box.get_wm_transient_for(), "the box has an owner window")
+        # The information icon (48 px) beside the text, above the buttons: taller than a line of text.
+        width, height = box.get_geometry().width, box.get_geometry().height
+        wait_for(lambda: self.x.tallest_mark(box, width // 3, height - 50) >= 40, 5, what="the box's icon")
         self.x.request_close(box)  # closing the box counts as Cancel
         self.assertEqual(self.exit_status(), 1)
 
