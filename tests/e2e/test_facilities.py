@@ -80,8 +80,9 @@ class Window(harness.ProgramTest):
                 self.assertEqual(self.driver.invoke(name, {}), ("error", text))
         self.assertIsNotNone(self.x.mapped(pid), "a refused command changed the window")
 
-        # The page's own close guard lets the window go.
-        self.driver.execute(START_COMMAND, "window|close", {})
+        # The page's own close guard lets the window go. Started a moment after the script has answered: a
+        # window gone before the answer leaves the driver without it.
+        self.driver.execute("setTimeout(() => window.__VP_BRIDGE__.invoke('window|close'), 50); return true;")
         self.assertEqual(self.exit_status(), 0)
 
     def test_a_close_request_goes_to_the_page_and_the_window_stays_until_the_page_destroys_it(self):
