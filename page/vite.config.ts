@@ -19,5 +19,7 @@ export default defineConfig({
     exclude: ["node_modules/**", "dist/**"],
     globals: true,
     setupFiles: ["./test/setup.ts"],
+    // Style sheets are left out of tests, except where a test reads one as text.
+    css: { include: [/\.css\?raw$/] },
   },
 });

@@ -150,6 +150,18 @@ describe("shipped release notes", () => {
     expect(backups.items[0]).toMatch(/ZIP archive, and restore .* planner; the current workspace/);
   });
 
+  // Features the planner does not have: its look follows the system, its window always opens centred at
+  // its own size, and the notes must hold for the Linux build as well as a Windows one.
+  test.each([
+    ["a choice of theme", /choice between the light and the dark/i],
+    ["a remembered window size or position", /window remembers/i],
+    ["a Windows notification", /Windows notification/i],
+    ["a Start menu entry or an .exe to start", /Start menu|velloran-planner\.exe/i],
+  ])("promise no %s", (_what, promise) => {
+    const texts = changelogEntries.flatMap((e) => [e.intro, ...e.sections.flatMap((s) => [s.title, ...s.items])]);
+    expect(texts.filter((text) => promise.test(text))).toEqual([]);
+  });
+
   test("set code marks only in 1.4.0, 1.3.4 and 1.0.0", () => {
     const withCode = changelogEntries
       .filter((e) => e.sections.some((s) => s.items.some((item) => splitInlineMarkup(item).some((r) => r.kind === "code"))))

@@ -40,6 +40,33 @@ test("a stored record overlays the defaults and keeps unknown keys in order afte
   );
 });
 
+test.each([
+  [
+    "notes before version",
+    '{"available":{"notes":"n","version":"1.4.2"}}',
+    { notified: "1.4.2" },
+    '{"checkedOn":null,"checkedAt":null,"available":{"version":"1.4.2","notes":"n"},"notified":"1.4.2",' +
+      '"lastSeenVersion":null}',
+  ],
+  [
+    "unknown keys inside and beside available",
+    '{"x":[1],"available":{"seen":true,"notes":"","version":"1.5.0"},"lastSeenVersion":"1.3.6"}',
+    { checkedAt: "2026-11-15T08:00:00.000Z" },
+    '{"checkedOn":null,"checkedAt":"2026-11-15T08:00:00.000Z","available":{"version":"1.5.0","notes":"",' +
+      '"seen":true},"notified":null,"lastSeenVersion":"1.3.6","x":[1]}',
+  ],
+  [
+    "available that is no record",
+    '{"available":"1.5.0"}',
+    { notified: null },
+    '{"checkedOn":null,"checkedAt":null,"available":"1.5.0","notified":null,"lastSeenVersion":null}',
+  ],
+])("a write that leaves available alone still stores version before notes: %s", async (_label, stored, patch, text) => {
+  const state = await freshState(stored);
+  state.writeUpdateState(patch);
+  expect(localStorage.getItem(KEY)).toBe(text);
+});
+
 test("local storage is read once per page life", async () => {
   const state = await freshState('{"notified":"1.0.0"}');
   const getItem = vi.spyOn(Storage.prototype, "getItem");

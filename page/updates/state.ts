@@ -58,14 +58,37 @@ function load(): StoredRecord {
   return { ...defaults(), ...(parsed as Record<string, unknown>) } as StoredRecord;
 }
 
+/** An object's JSON text with the keys of `first` leading, in that order, then its other keys as found. */
+function orderedObject(
+  record: Record<string, unknown>,
+  first: readonly string[],
+  text: (key: string, value: unknown) => string | undefined = (_key, value) => JSON.stringify(value),
+): string {
+  const keys = first.filter((key) => Object.hasOwn(record, key));
+  for (const key of Object.keys(record)) {
+    if (!first.includes(key)) keys.push(key);
+  }
+  const members: string[] = [];
+  for (const key of keys) {
+    const value = text(key, record[key]);
+    if (value !== undefined) members.push(JSON.stringify(key) + ":" + value);
+  }
+  return "{" + members.join(",") + "}";
+}
+
+/** `available` with `version` before `notes`, whatever order storage had; its other keys follow. */
+function availableText(available: unknown): string | undefined {
+  if (available === null || typeof available !== "object" || Array.isArray(available)) {
+    return JSON.stringify(available);
+  }
+  return orderedObject(available as Record<string, unknown>, ["version", "notes"]);
+}
+
 /** The record as stored: the five known fields first, then any other keys found in storage. */
 function serialize(record: StoredRecord): string {
-  const known = new Set<string>(FIELDS);
-  const entries: [string, unknown][] = FIELDS.map((key) => [key, record[key]]);
-  for (const key of Object.keys(record)) {
-    if (!known.has(key)) entries.push([key, record[key]]);
-  }
-  return "{" + entries.map(([key, value]) => JSON.stringify(key) + ":" + JSON.stringify(value)).join(",") + "}";
+  return orderedObject(record, FIELDS, (key, value) =>
+    key === "available" ? availableText(value) : JSON.stringify(value),
+  );
 }
 
 export function readUpdateState(): UpdateState {

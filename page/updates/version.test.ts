@@ -14,6 +14,8 @@ describe("isNewerVersion", () => {
     ["1.4.1", "1.4.0", true],
     ["1.3.6", "1.4.0", false],
     ["1..1", "1.0.0", true],
+    ["1.4.1-beta.1", "1.4.0", false],
+    ["1.5.0-beta", "1.4.0", true],
   ])("%s newer than %s: %s", (a, b, expected) => {
     expect(isNewerVersion(a, b)).toBe(expected);
   });

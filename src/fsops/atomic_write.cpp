@@ -1,5 +1,7 @@
 #include "vp/fsops/atomic_write.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -36,6 +38,21 @@ CodedError already_exists(const os::Path& target) {
 
 void discard(const os::Path& temp) { (void)os::remove_file(temp); }
 
+constexpr std::uint64_t kNameTimeUnitNs = 100;
+
+// The time in a temporary file's name: the system clock in steps of 100 ns, never the same step twice in
+// this process, so that writes to one target started within one step still get a file each.
+std::uint64_t name_time_ns() {
+  static std::atomic<std::uint64_t> next_free{0};
+  const std::uint64_t now = os::system_time_ns() / kNameTimeUnitNs * kNameTimeUnitNs;
+  std::uint64_t unused = next_free.load(std::memory_order_relaxed);
+  std::uint64_t time = 0;
+  do {
+    time = std::max(now, unused);
+  } while (!next_free.compare_exchange_weak(unused, time + kNameTimeUnitNs, std::memory_order_relaxed));
+  return time;
+}
+
 }  // namespace
 
 std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::uint64_t time_ns) {
@@ -44,7 +61,7 @@ std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::
   name += '.';
   name += std::to_string(pid);
   name += '-';
-  name += std::to_string(time_ns);
+  name += std::to_string(time_ns / kNameTimeUnitNs * kNameTimeUnitNs);
   name += ".vptmp";
   return name;
 }
@@ -60,7 +77,7 @@ Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<co
 
   const std::string& name = split->final_name;
   os::Path temp = split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(),
-                                                 os::system_time_ns());
+                                                 name_time_ns());
 
   auto file = os::create_new(temp);
   if (!file) return std::unexpected(map_io_error(file.error(), "create temporary file"));

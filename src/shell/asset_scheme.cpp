@@ -11,7 +11,9 @@ namespace vp::shell {
 
 void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  // Relaxed: a malformed escape such as "/%zz" must still reach the lookup, which decodes it leniently and
+  // answers the page document; the strict parser would refuse the whole address.
+  GUri* parsed = g_uri_parse(uri, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr);
   const bool ours = parsed != nullptr && g_strcmp0(g_uri_get_host(parsed), std::string(kHost).c_str()) == 0;
   std::string path = parsed != nullptr ? g_uri_get_path(parsed) : "";
   if (parsed != nullptr) g_uri_unref(parsed);

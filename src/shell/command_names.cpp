@@ -1,5 +1,6 @@
 #include "vp/shell/command_names.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -103,6 +104,13 @@ constexpr std::array kFacilities{
 }  // namespace
 
 std::span<const Facility> facilities() { return kFacilities; }
+
+bool is_shell_command(std::string_view name) {
+  const auto bar = name.find(kSeparator);
+  if (bar == std::string_view::npos) return false;
+  const auto facility = name.substr(0, bar);
+  return std::ranges::any_of(kFacilities, [&](const Facility& f) { return f.name == facility; });
+}
 
 bool is_known(std::string_view full_name) {
   const auto bar = full_name.find(kSeparator);

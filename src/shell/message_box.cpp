@@ -20,6 +20,26 @@ GtkMessageType message_type(MessageKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
+// The icon theme's standard icon of the kind.
+const char* icon_name(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::warning: return "dialog-warning";
+    case MessageKind::error: return "dialog-error";
+    case MessageKind::info: break;
+  }
+  return "dialog-information";
+}
+
+// GTK 3 message boxes draw no icon of their own for any kind; the system's boxes show one. The setter is
+// deprecated only because GNOME's guidelines dropped such icons, and it still places it where it belongs.
+void add_icon(GtkMessageDialog* dialog, MessageKind kind) {
+  GtkWidget* image = gtk_image_new_from_icon_name(icon_name(kind), GTK_ICON_SIZE_DIALOG);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_message_dialog_set_image(dialog, image);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_widget_show(image);
+}
+
 // The answer of one box. A box destroyed without a choice answers as Cancel.
 struct Pending {
   std::function<void(bool)> done;
@@ -45,6 +65,7 @@ void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<vo
                                              box.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
                                              box.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
+  add_icon(GTK_MESSAGE_DIALOG(dialog), box.kind);
   gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   // OK is the default button, as in the system's own boxes: Enter answers OK.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);

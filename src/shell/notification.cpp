@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -106,11 +107,46 @@ guint subscribe(const PostedRef& posted, const char* member) {
                                             &free_posted_ref);
 }
 
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
 struct Start {
   std::string app_id, title, body;
   std::function<void()> on_default_action;
   std::function<void(Outcome)> done;
+  std::unique_ptr<GDBusConnection, ObjectUnref> connection;  // once the bus is there
 };
+
+// A service with the "body-markup" capability reads the body as markup (a small subset of XML), so that
+// "<b>" turns bold and "<Ctrl>" vanishes: escaped, the text is shown as it was given.
+std::string escape_markup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// True when the service's answer to GetCapabilities lists "body-markup"; a failed query counts as no.
+bool reads_body_markup(GVariant* capabilities) {
+  if (capabilities == nullptr || !g_variant_is_of_type(capabilities, G_VARIANT_TYPE("(as)"))) return false;
+  GVariantIter* iter = nullptr;
+  g_variant_get(capabilities, "(as)", &iter);
+  bool found = false;
+  const gchar* capability = nullptr;
+  while (g_variant_iter_loop(iter, "&s", &capability)) {
+    if (g_strcmp0(capability, "body-markup") == 0) found = true;
+  }
+  g_variant_iter_free(iter);
+  return found;
+}
 
 struct Call {
   PostedRef posted;
@@ -145,21 +181,15 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   for (const auto& signal : std::exchange(posted.early, {})) deliver(call->posted, signal);
 }
 
-void on_bus(GObject*, GAsyncResult* result, gpointer user_data) {
-  std::unique_ptr<Start> start(static_cast<Start*>(user_data));
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_finish(result, &error);
-  if (connection == nullptr) {
-    start->done(std::unexpected(take_message(error)));
-    return;
-  }
+void post(std::unique_ptr<Start> start, bool body_markup) {
   auto posted = std::make_shared<Posted>();
-  posted->connection = connection;
+  posted->connection = start->connection.release();
   posted->on_default_action = std::move(start->on_default_action);
   // Subscribed before the call, so that a click reported at once is not missed.
   posted->action_subscription = subscribe(posted, "ActionInvoked");
   posted->closed_subscription = subscribe(posted, "NotificationClosed");
 
+  const std::string body = body_markup ? escape_markup(start->body) : start->body;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");
@@ -168,12 +198,33 @@ void on_bus(GObject*, GAsyncResult* result, gpointer user_data) {
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   GDBusMessage* message = g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify");
   g_dbus_message_set_body(message, g_variant_new("(susssasa{sv}i)", start->app_id.c_str(), 0u, "",
-                                                 start->title.c_str(), start->body.c_str(), &actions, &hints,
-                                                 -1));
-  g_dbus_connection_send_message_with_reply(connection, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, kCallTimeoutMs,
-                                            nullptr, nullptr, &on_reply,
+                                                 start->title.c_str(), body.c_str(), &actions, &hints, -1));
+  g_dbus_connection_send_message_with_reply(posted->connection, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE,
+                                            kCallTimeoutMs, nullptr, nullptr, &on_reply,
                                             new Call{posted, std::move(start->done)});
   g_object_unref(message);
+}
+
+void on_capabilities(GObject* source, GAsyncResult* result, gpointer user_data) {
+  std::unique_ptr<Start> start(static_cast<Start*>(user_data));
+  GVariant* capabilities = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  const bool body_markup = reads_body_markup(capabilities);
+  if (capabilities != nullptr) g_variant_unref(capabilities);
+  post(std::move(start), body_markup);
+}
+
+void on_bus(GObject*, GAsyncResult* result, gpointer user_data) {
+  std::unique_ptr<Start> start(static_cast<Start*>(user_data));
+  GError* error = nullptr;
+  start->connection.reset(g_bus_get_finish(result, &error));
+  if (!start->connection) {
+    start->done(std::unexpected(take_message(error)));
+    return;
+  }
+  // Asked for every notification: the service may have been replaced since the last one.
+  GDBusConnection* connection = start->connection.get();
+  g_dbus_connection_call(connection, kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                         G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &on_capabilities, start.release());
 }
 
 bool valid_text(const std::string& text) {
@@ -189,7 +240,7 @@ void show(const std::string& app_id, const std::string& title, const std::string
     return;
   }
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, &on_bus,
-            new Start{app_id, title, body, std::move(on_default_action), std::move(done)});
+            new Start{app_id, title, body, std::move(on_default_action), std::move(done), nullptr});
 }
 
 }  // namespace vp::shell::notification

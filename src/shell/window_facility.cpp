@@ -174,6 +174,9 @@ Reply query(GtkApp& app, GtkWebviewWindow& owner, std::string_view command, cons
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return position_json(x * scale, y * scale);
   }
+  // Windows of mobile systems only: an Android activity, an iOS scene.
+  if (command == "activity_name") return reply_error("Command " + request.name + " is only available on Android");
+  if (command == "scene_identifier") return reply_error("Command " + request.name + " is only available on iOS");
   if (command == "internal_toggle_maximize") {
     if (settings.maximizable && gtk_window_get_resizable(window)) {
       if (gtk_window_is_maximized(window)) {

@@ -50,7 +50,11 @@ std::expected<std::optional<Release>, std::string> select_release(std::string_vi
   if (!current) {
     return std::unexpected("the running version \"" + std::string(current_version) + "\" is not a version number");
   }
-  if (!is_newer(*offered, *current)) return std::optional<Release>{};
+  // Offered only when the page, too, counts it newer: otherwise the user is told of a version that the
+  // Updates tab then does not offer to install.
+  if (!is_newer(*offered, *current) || !page_counts_newer(version_text, current_version)) {
+    return std::optional<Release>{};
+  }
 
   Release release;
   release.version = version_text;

@@ -46,7 +46,27 @@ int compare_identifier(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c == 0 ? 0 : 1);
 }
 
+// One part of the page's comparison: a number, or nothing for a part that is not one.
+std::optional<std::string_view> page_part(const std::vector<std::string_view>& parts, std::size_t i) {
+  if (i >= parts.size() || parts[i].empty()) return std::string_view("0");
+  if (!all_digits(parts[i])) return std::nullopt;
+  auto digits = parts[i];
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits;
+}
+
 }  // namespace
+
+bool page_counts_newer(std::string_view a, std::string_view b) {
+  const auto left = split(a, '.'), right = split(b, '.');
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto x = page_part(left, i), y = page_part(right, i);
+    if (!x || !y) return false;  // not a number: differs from everything, and is never the greater
+    if (*x == *y) continue;
+    return compare_identifier(*x, *y) > 0;
+  }
+  return false;
+}
 
 std::optional<Version> parse_version(std::string_view text) {
   if (auto plus = text.find('+'); plus != std::string_view::npos) {

@@ -112,6 +112,23 @@ class X11:
         """The pixels of one row of the window, as row_pixels."""
         return row_pixels(self.d.create_resource_object("window", window_id), y)
 
+    def tallest_mark(self, w, width, height):
+        """The longest unbroken run, down one column of the window's area from its top-left corner to
+        width x height, of pixels unlike that corner's: an icon stands taller than any line of text."""
+        data = w.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        corner = data[0:3]
+        tallest = 0
+        for x in range(width):
+            run = 0
+            for y in range(height):
+                at = (y * width + x) * 4
+                if max(abs(data[at + i] - corner[i]) for i in range(3)) > 8:
+                    run += 1
+                    tallest = max(tallest, run)
+                else:
+                    run = 0
+        return tallest
+
     def min_size(self, w):
         hints = w.get_wm_normal_hints()
         return (hints.min_width, hints.min_height)

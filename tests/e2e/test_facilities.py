@@ -50,6 +50,11 @@ class Window(harness.ProgramTest):
             ("app|name", "Velloran Planner"),
             ("app|version", "1.4.0"),
             ("app|identifier", "com.marvossen.velloranplanner"),
+            ("app|shell_version", "1.4.0"),
+            ("app|supports_multiple_windows", True),
+            ("app|bundle_type", None),
+            ("app|register_listener", None, {"event": "back-button", "handler": 3}),
+            ("app|remove_listener", None, {"event": "back-button", "handler": 3}),
             ("path|basename", "plan.zip", {"path": "/a/plan.zip"}),
             ("path|resolve_directory", os.path.join(self.env["XDG_DATA_HOME"], "com.marvossen.velloranplanner"),
              {"directory": "appData"}),
@@ -67,15 +72,17 @@ class Window(harness.ProgramTest):
             ("menu|new", "Command menu|new is not offered by this shell"),
             ("tray|new", "Command tray|new is not offered by this shell"),
             ("image|from_path", "Command image|from_path is not offered by this shell"),
-            ("window|activity_name", "Command window|activity_name is not offered by this shell"),
+            ("window|activity_name", "Command window|activity_name is only available on Android"),
+            ("window|scene_identifier", "Command window|scene_identifier is only available on iOS"),
         ]
         for name, text in refusals:
             with self.subTest(name=name):
                 self.assertEqual(self.driver.invoke(name, {}), ("error", text))
         self.assertIsNotNone(self.x.mapped(pid), "a refused command changed the window")
 
-        # The page's own close guard lets the window go.
-        self.driver.execute(START_COMMAND, "window|close", {})
+        # The page's own close guard lets the window go. Started a moment after the script has answered: a
+        # window gone before the answer leaves the driver without it.
+        self.driver.execute("setTimeout(() => window.__VP_BRIDGE__.invoke('window|close'), 50); return true;")
         self.assertEqual(self.exit_status(), 0)
 
     def test_a_close_request_goes_to_the_page_and_the_window_stays_until_the_page_destroys_it(self):

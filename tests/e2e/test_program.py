@@ -1,5 +1,5 @@
-"""End-to-end tests of the real executable: its window, the start-up handshake, the command channel, local
-storage and the exit code."""
+"""End-to-end tests of the real executable: its window, the start-up handshake, the command channel, the
+built-in page's addresses, local storage and the exit code."""
 
 import os
 import signal
@@ -72,6 +72,9 @@ class Window(harness.ProgramTest):
                        what="the start-up question")
         self.assertIsNone(self.x.mapped(pid, exclude=[box]), "the main window showed")
         self.assertIsNone(box.get_wm_transient_for(), "the box has an owner window")
+        # The information icon (48 px) beside the text, above the buttons: taller than a line of text.
+        width, height = box.get_geometry().width, box.get_geometry().height
+        wait_for(lambda: self.x.tallest_mark(box, width // 3, height - 50) >= 40, 5, what="the box's icon")
         self.x.request_close(box)  # closing the box counts as Cancel
         self.assertEqual(self.exit_status(), 1)
 
@@ -182,6 +185,9 @@ class Channel(harness.ProgramTest):
             ("event|listen", {"handler": 1},
              "invalid args `event` for command `event|listen`: command event|listen missing required key event"),
             ("process|exit", {}, "Command process|exit not allowed by ACL"),
+            ("window|no_such", {}, "Command window|no_such not allowed by ACL"),
+            ("foo|bar", {}, "Command foo|bar not found"),
+            ("|", {}, "Command | not found"),
         ]
         for name, args, text in cases:
             with self.subTest(name=name):
@@ -239,6 +245,30 @@ await new Promise((r) => setTimeout(r, 200));
 done(seen);
 """)
         self.assertEqual(result, [{"n": 1, "text": "\u2028é"}])
+
+
+class Assets(harness.ProgramTest):
+    def test_paths_with_malformed_escapes_are_answered_with_the_page_document(self):
+        self.drive()
+        fetch = """
+const [path, done] = arguments;
+fetch(path).then(async (r) => done({ status: r.status, type: r.headers.get("Content-Type"),
+                                     policy: r.headers.get("Content-Security-Policy") !== null,
+                                     text: await r.text() }),
+                 (e) => done({ error: String(e) }));
+"""
+        for path in ("/%zz", "/%", "/50%", "/a%2", "/assets/%zz.png", "/assets/x.png?v=%zz"):
+            with self.subTest(path=path):
+                answer = self.driver.execute_async(fetch, path)
+                self.assertNotIn("error", answer)
+                self.assertEqual(answer["status"], 200)
+                self.assertTrue(answer["type"].startswith("text/html"), answer["type"])
+                self.assertTrue(answer["policy"], "the page document came without its policy")
+                self.assertIn("<title>Velloran Planner</title>", answer["text"])
+
+        self.driver.navigate("vp://localhost/%zz")
+        self.assertEqual(self.driver.execute("return [location.pathname, document.title]"),
+                         ["/%zz", "Velloran Planner"])
 
 
 if __name__ == "__main__":

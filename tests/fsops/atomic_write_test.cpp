@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <barrier>
+#include <mutex>
+#include <thread>
+
 #include "support/temp_dir.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/stamp.hpp"
@@ -30,8 +34,16 @@ TEST(Fnv1a64, KnownValues) {
 }
 
 TEST(TemporaryName, DotNamePidTimeSuffix) {
-  EXPECT_EQ(temporary_name("velloran-planner.json", 4242, 1700000000123456789ull),
-            ".velloran-planner.json.4242-1700000000123456789.vptmp");
+  // The time is counted in the clock's 100 ns steps: written in nanoseconds, it ends in "00".
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {1700000000123456789ull, ".velloran-planner.json.4242-1700000000123456700.vptmp"},
+      {1700000000123456700ull, ".velloran-planner.json.4242-1700000000123456700.vptmp"},
+      {99, ".velloran-planner.json.4242-0.vptmp"},
+      {0, ".velloran-planner.json.4242-0.vptmp"},
+  };
+  for (const auto& [time_ns, name] : cases) {
+    EXPECT_EQ(temporary_name("velloran-planner.json", 4242, time_ns), name) << time_ns;
+  }
 }
 
 class AtomicWrite : public ::testing::Test {
@@ -47,6 +59,33 @@ TEST_F(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
   EXPECT_EQ(test::read_file(target()), "second");
   ASSERT_TRUE(write_file_atomic(target(), bytes_of(""), Overwrite::allowed));
   EXPECT_EQ(test::read_file(target()), "");
+  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(AtomicWrite, WritesToOneTargetStartedAtOnceEachGetATemporaryFile) {
+  // Threads released together read the clock within a few 100 ns steps of each other; they must still not
+  // share a temporary file.
+  constexpr int kThreads = 32, kRounds = 4;
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  std::barrier start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // One length for all, so that the size check after each rename holds whichever write won.
+      const std::string content = "writer " + std::to_string(100 + t);
+      for (int k = 0; k < kRounds; ++k) {
+        start.arrive_and_wait();
+        if (auto written = write_file_atomic(target(), bytes_of(content), Overwrite::allowed); !written) {
+          std::lock_guard lock(mutex);
+          failures.push_back(written.error().text);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_TRUE(test::read_file(target()).starts_with("writer "));
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 }
 

@@ -61,8 +61,9 @@ PermissionTable main_may(std::initializer_list<const char*> commands) {
 TEST(Router, ProgramCommandsGoToTheHandlerFromAnyWindowAndUnknownNamesAreNotFound) {
   auto app = HeadlessApp::create({});
   const PermissionTable table;
-  std::vector<std::string> handled;
+  std::vector<std::string> handled, asked;
   Router router({}, &table, [&](const AppHandle&, InvokeRequest& r) {
+    asked.push_back(r.name);
     if (r.name != "known") return false;
     handled.push_back(r.caller.label);
     r.responder.respond(Json(1));
@@ -70,14 +71,18 @@ TEST(Router, ProgramCommandsGoToTheHandlerFromAnyWindowAndUnknownNamesAreNotFoun
   });
   // The permission table has no say over the program's own commands: the handler checks its callers.
   const Caller other{.label = "settings", .fills_window = true, .local_origin = true};
-  Answer known, from_other, unknown;
+  Answer known, from_other, unknown, no_facility;
   router.route(app, call("known", Json::object(), known));
   router.route(app, call("known", Json::object(), from_other, other));
   router.route(app, call("Known", Json::object(), unknown));
+  // A "|" alone does not make a shell command: the shell has no facility "foo".
+  router.route(app, call("foo|bar", Json::object(), no_facility));
   EXPECT_EQ(std::get<Json>(known.get()), Json(1));
   EXPECT_EQ(std::get<Json>(from_other.get()), Json(1));
   EXPECT_EQ(unknown.error(), "Command Known not found");
+  EXPECT_EQ(no_facility.error(), "Command foo|bar not found");
   EXPECT_EQ(handled, (std::vector<std::string>{"main", "settings"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"known", "known", "Known", "foo|bar"}));
 }
 
 TEST(Router, ShellCommandsAreCheckedBeforeTheirFacility) {
@@ -103,6 +108,9 @@ TEST(Router, ShellCommandsAreCheckedBeforeTheirFacility) {
   const Case cases[] = {
       {"window|close", HeadlessApp::main_caller(), ""},
       {"window|set_size", HeadlessApp::main_caller(), "Command window|set_size not allowed by ACL"},
+      // A facility of the shell keeps the refusal even for a command it does not know.
+      {"window|no_such", HeadlessApp::main_caller(), "Command window|no_such not allowed by ACL"},
+      {"tray|no_such", HeadlessApp::main_caller(), "Command tray|no_such not allowed by ACL"},
       {"window|close", other, "Command window|close not allowed by ACL"},
       {"window|close", remote, "Command window|close not allowed by ACL"},
       // Granted, but no facility of that name is registered.

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <future>
+#include <tuple>
 
 #include "vp/shell/app_facility.hpp"
 #include "vp/shell/dialog.hpp"
@@ -124,14 +125,32 @@ TEST(PathFacility, AnswersPathsAndTheFoldersOfTheUser) {
             Json("error: invalid args `paths` for command `path|join`: invalid type: integer, expected a string"));
 }
 
-TEST(AppFacility, AnswersTheConfiguredFactsAndNamesWhatItDoesNotOffer) {
-  auto app = HeadlessApp::create(app_context());
+TEST(AppFacility, AnswersTheConfiguredFactsAndWhatADesktopShellIs) {
+  Context context = app_context();
+  context.config.version = "0.9.0";  // the program's version, not the shell's
+  auto app = HeadlessApp::create(std::move(context));
   auto facility = make_app_facility();
-  EXPECT_EQ(value(call_facility(*facility, app, "name", Json::object())), Json("Velloran Planner"));
-  EXPECT_EQ(value(call_facility(*facility, app, "version", Json::object())), Json("1.4.0"));
-  EXPECT_EQ(value(call_facility(*facility, app, "identifier", Json::object())), Json("com.example.planner"));
-  EXPECT_EQ(value(call_facility(*facility, app, "bundle_type", Json::object())),
-            Json("error: Command app|bundle_type is not offered by this shell"));
+  const Json listener = {{"event", "back-button"}, {"handler", 7}};
+  const std::tuple<const char*, Json, Json> cases[] = {
+      {"name", Json::object(), Json("Velloran Planner")},
+      {"version", Json::object(), Json("0.9.0")},
+      {"identifier", Json::object(), Json("com.example.planner")},
+      {"shell_version", Json::object(), Json(VP_PROJECT_VERSION)},
+      {"supports_multiple_windows", Json::object(), Json(true)},
+      {"bundle_type", Json::object(), Json(nullptr)},
+      {"register_listener", listener, Json(nullptr)},
+      {"remove_listener", listener, Json(nullptr)},
+      {"register_listener", {{"handler", 7}},
+       Json("error: invalid args `event` for command `app|register_listener`: command app|register_listener "
+            "missing required key event")},
+      {"remove_listener", {{"event", "back-button"}, {"handler", "7"}},
+       Json("error: invalid args `handler` for command `app|remove_listener`: invalid type: string, "
+            "expected i64")},
+      {"no_such", Json::object(), Json("error: Command app|no_such not found")},
+  };
+  for (const auto& [command, args, answer] : cases) {
+    EXPECT_EQ(value(call_facility(*facility, app, command, args)), answer) << command << " " << args;
+  }
 }
 
 TEST(DialogArgs, ReadsMessageBoxes) {

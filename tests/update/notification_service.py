@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """A stand-in for the desktop's notification service on the session bus.
 
-notification_service.py RECORD [--click-after MS]
+notification_service.py RECORD [--click-after MS] [--capabilities NAME,NAME...]
     Owns org.freedesktop.Notifications, appends each notification to RECORD as a JSON line and prints
     "ready" once it serves. With --click-after, it reports a click on the "default" action that many
-    milliseconds after each notification, then reports the notification closed.
+    milliseconds after each notification, then reports the notification closed. --capabilities names what
+    GetCapabilities answers (default "actions,body"; "body-markup" is what most desktop servers add).
 notification_service.py --spoof ID
     Sends ActionInvoked(ID, "default") from a connection of its own, then exits.
 """
@@ -21,10 +22,11 @@ PATH = "/org/freedesktop/Notifications"
 
 
 class Service(dbus.service.Object):
-    def __init__(self, bus, record, click_after):
+    def __init__(self, bus, record, click_after, capabilities=("actions", "body")):
         super().__init__(bus, PATH)
         self.record = record
         self.click_after = click_after
+        self.capabilities = capabilities
         self.next_id = 41
 
     @dbus.service.method(IFACE, in_signature="susssasa{sv}i", out_signature="u")
@@ -45,7 +47,7 @@ class Service(dbus.service.Object):
 
     @dbus.service.method(IFACE, in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return ["actions", "body"]
+        return dbus.Array(list(self.capabilities), signature="s")
 
     @dbus.service.method(IFACE, in_signature="u", out_signature="")
     def CloseNotification(self, nid):
@@ -77,9 +79,11 @@ def main():
         Spoof(bus, PATH).ActionInvoked(int(sys.argv[2]), "default")
         bus.flush()
         return 0
-    click_after = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--click-after" else None
+    options = dict(zip(sys.argv[2::2], sys.argv[3::2]))
+    click_after = int(options["--click-after"]) if "--click-after" in options else None
+    capabilities = [c for c in options.get("--capabilities", "actions,body").split(",") if c]
     name = dbus.service.BusName(IFACE, bus, do_not_queue=True)
-    service = Service(bus, sys.argv[1], click_after)
+    service = Service(bus, sys.argv[1], click_after, capabilities)
     print("ready", flush=True)
     GLib.MainLoop().run()
     del name, service

@@ -29,11 +29,13 @@ using test::json_of;
 
 std::shared_ptr<test::FakeApp> make_app() { return test::FakeApp::create(test::FakeApp::context_for("", "")); }
 
-// The stand-in notification service; `click_after_ms` < 0: it never reports a click.
+// The stand-in notification service; `click_after_ms` < 0: it never reports a click. `capabilities`: what
+// it answers to GetCapabilities, names separated by commas.
 class NotificationService {
  public:
-  explicit NotificationService(const std::filesystem::path& record, int click_after_ms = -1)
-      : record_(record), helper_(args(record, click_after_ms)) {}
+  explicit NotificationService(const std::filesystem::path& record, int click_after_ms = -1,
+                               const std::string& capabilities = "actions,body")
+      : record_(record), helper_(args(record, click_after_ms, capabilities)) {}
 
   [[nodiscard]] bool ready() const { return helper_.first_line() == "ready"; }
   [[nodiscard]] std::vector<Json> notifications() const {
@@ -52,9 +54,10 @@ class NotificationService {
   }
 
  private:
-  static std::vector<std::string> args(const std::filesystem::path& record, int click_after_ms) {
+  static std::vector<std::string> args(const std::filesystem::path& record, int click_after_ms,
+                                       const std::string& capabilities) {
     std::vector<std::string> a = {"/usr/bin/python3", test::test_data("notification_service.py").string(),
-                                  record.string()};
+                                  record.string(), "--capabilities", capabilities};
     if (click_after_ms >= 0) a.insert(a.end(), {"--click-after", std::to_string(click_after_ms)});
     return a;
   }
@@ -108,6 +111,29 @@ TEST(NotifyUpdate, EmptyTextsAndMarkupCharactersArriveAsSent) {
   EXPECT_EQ(shown[0]["summary"], "");
   EXPECT_EQ(shown[0]["body"], "");
   EXPECT_EQ(shown[1]["summary"], "A & <B> \"C\" 'D'");
+}
+
+TEST(NotifyUpdate, TheBodyIsEscapedOnlyForAServiceThatReadsMarkupInIt) {
+  const std::string title = "Keys & <Ctrl>+Q";
+  const std::string body = "<b>bold</b> & <Ctrl>+Q > &amp;";
+  const std::pair<const char*, std::string> cases[] = {
+      {"actions,body", body},
+      {"", body},
+      {"actions,body,body-markup", "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;Ctrl&gt;+Q &gt; &amp;amp;"},
+      {"body-markup", "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;Ctrl&gt;+Q &gt; &amp;amp;"},
+  };
+  for (const auto& [capabilities, shown_body] : cases) {
+    test::TempDir dir;
+    NotificationService service(dir / "record", -1, capabilities);
+    ASSERT_TRUE(service.ready()) << capabilities;
+    auto app = make_app();
+    EXPECT_EQ(json_of(call_body(&bodies::notify_update, app, "notify_update", notify_args(title, body))), Json(true))
+        << capabilities;
+    const auto shown = service.notifications();
+    ASSERT_EQ(shown.size(), 1u) << capabilities;
+    EXPECT_EQ(shown[0]["summary"], title) << "the summary is never markup";
+    EXPECT_EQ(shown[0]["body"], shown_body) << capabilities;
+  }
 }
 
 TEST(NotifyUpdate, AClickAfterTheWindowIsGoneOnlyTellsThePage) {

@@ -79,13 +79,14 @@ TEST(InstallerName, FinalComponentWithOnlyAsciiLettersLowered) {
   for (const auto& [path, allowed] : cases) EXPECT_EQ(installer_name_allowed(path), allowed) << path;
 }
 
+struct VersionCase {
+  const char* a;
+  const char* b;
+  bool newer;
+};
+
 TEST(UpdateVersion, NewerFollowsReleasePrecedence) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool newer;
-  };
-  const Case cases[] = {
+  const VersionCase cases[] = {
       {"1.4.1", "1.4.0", true},   {"1.4.0", "1.4.0", false},       {"1.3.9", "1.4.0", false},
       {"1.10.0", "1.9.9", true},  {"2.0.0", "1.99.99", true},      {"1.4.0+build.7", "1.4.0", false},
       {"1.5.0-beta", "1.4.0", true}, {"1.4.0-rc.1", "1.4.0", false}, {"1.4.0", "1.4.0-rc.1", true},
@@ -102,6 +103,19 @@ TEST(UpdateVersion, NewerFollowsReleasePrecedence) {
   }
 }
 
+// The same cases as the page's own test of isNewerVersion, and the release texts that tell the two apart.
+TEST(UpdateVersion, ThePagesRuleComparesThreeNumbers) {
+  const VersionCase cases[] = {
+      {"1.10.0", "1.9.9", true},       {"1.4.0", "1.4.0", false},        {"1.4", "1.4.0", false},
+      {"2.0.0-beta", "1.9.0", true},   {"1.4.x", "1.4.0", false},        {"1.5", "1.4.9", true},
+      {"1.4.0.9", "1.4.0", false},     {"1.4.1", "1.4.0", true},         {"1.3.9", "1.4.0", false},
+      {"1.4.1-beta.1", "1.4.0", false}, {"1.4.1+build.3", "1.4.0", false}, {"1.5.0-beta", "1.4.0", true},
+      {"1.4.1", "1.4.1-beta", false},  {"1..1", "1.0.0", true},          {"1.04.1", "1.4.0", true},
+      {"1.4.010", "1.4.9", true},      {"99999999999999999999.0.0", "9.0.0", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_counts_newer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
+}
+
 TEST(UpdateManifest, OffersOnlyNewerVersionsAndNamesWhatIsWrong) {
   const std::string platforms =
       R"("platforms":{"linux-x86_64":{"url":"https://example.invalid/p","signature":"sig"}})";
@@ -115,6 +129,10 @@ TEST(UpdateManifest, OffersOnlyNewerVersionsAndNamesWhatIsWrong) {
       {R"({"version":"1.4.0",)" + platforms + "}", "", false},
       {R"({"version":"1.3.0",)" + platforms + "}", "", false},
       {R"({"version":"1.3.0"})", "", false},
+      // Newer by release precedence, but not to the page, which would then have nothing to install.
+      {R"({"version":"1.4.1-beta.1",)" + platforms + "}", "", false},
+      {R"({"version":"1.4.1+build.3",)" + platforms + "}", "", false},
+      {R"({"version":"1.5.0-beta",)" + platforms + "}", "", true},
       {"not json", "the update manifest is not valid JSON", false},
       {"[1,2]", "the update manifest is not a JSON object", false},
       {R"({"notes":"x"})", "the update manifest has no version", false},

@@ -1,4 +1,6 @@
-// The application facility: "app|name", "app|version", "app|identifier", from the program's configuration.
+// The application facility: the program's name, version and identifier from its configuration, and what
+// a desktop shell answers about itself (its version, multiple windows, package bundle, app-level
+// listeners).
 #pragma once
 
 #include <memory>

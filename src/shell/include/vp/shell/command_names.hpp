@@ -1,5 +1,5 @@
-// Every command the shell's facilities know, spelled "facility|command". A call whose name holds no "|"
-// is one of the program's own and goes to the command handler instead.
+// Every command the shell's facilities know, spelled "facility|command". A call whose name names no
+// facility of the shell is one of the program's own and goes to the command handler instead.
 #pragma once
 
 #include <span>
@@ -24,8 +24,8 @@ struct Facility {
 // True when the facility knows the command (full name "facility|command").
 [[nodiscard]] bool is_known(std::string_view full_name);
 
-[[nodiscard]] inline bool is_shell_command(std::string_view name) {
-  return name.find(kSeparator) != std::string_view::npos;
-}
+// True when the name starts with one of the shell's facilities and "|": such a call is checked against
+// the permission table, whatever its command. Any other name, "foo|bar" included, is the handler's.
+[[nodiscard]] bool is_shell_command(std::string_view name);
 
 }  // namespace vp::shell::names
