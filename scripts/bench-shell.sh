@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints the shell's figures beside a bare WebKitGTK window: exec to page painted (seen from outside the
 # process), cold start, command round trip and raw-byte throughput. Builds what it needs in build/bench
-# (optimised, without the test build's automation). `--only painted|start|channel` runs one part.
+# (optimised, without the test build's automation). `--only painted|start|channel|memory` runs one part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVP_TEST_BUILD=OFF >/dev/null

@@ -9,9 +9,12 @@
 - round trip of a trivial command (answered on the main thread) over 1,000 calls, median and p99 of the
   per-call time of 100 runs of 10 calls (the page's clock ticks in whole milliseconds); five rounds, the
   median round counts;
-- raw-byte throughput of an 8 MiB body each way (page to host, host to page).
+- raw-byte throughput of an 8 MiB body each way (page to host, host to page);
+- memory: the shell's peak resident size for a 256 MiB raw body that the channel reads (as write_bytes
+  gets it) beside the same body posted to the asset scheme, whose handler never reads it, and beside no
+  upload at all; measured as the process's own peak (not WebKit's web process).
 
-Usage: bench.py PROBE BARE PROGRAM WATCH [--only painted|start|channel]"""
+Usage: bench.py PROBE BARE PROGRAM WATCH [--only painted|start|channel|memory]"""
 
 import json
 import os
@@ -71,6 +74,19 @@ requestAnimationFrame(() => requestAnimationFrame(once));
   await call('report', { samples });
 })();
 """,
+    "upload-read": """
+(async () => {
+  await call('sink', new Uint8Array(256 * 1024 * 1024));
+  await call('report', {});
+})();
+""",
+    "upload-ignored": """
+(async () => {
+  await fetch('vp://localhost/ignored', { method: 'POST', body: new Uint8Array(256 * 1024 * 1024) });
+  await call('report', {});
+})();
+""",
+    "upload-none": "call('report', {});",
     "throughput": """
 (async () => {
   const body = new Uint8Array(8 * 1024 * 1024);
@@ -149,11 +165,13 @@ class Bench:
             rows += self.run_start(pages)
         if self.only in (None, "channel"):
             rows += self.run_channel(pages)
+        if self.only in (None, "memory"):
+            rows += self.run_memory(pages)
 
         print("%-50s %12s %12s %8s %9s" % ("", "ours", "bare WebKit", "ratio", "target"))
         for what, ours, bare, target in rows:
             if bare is None:
-                print("%-50s %12.1f %12s %8s %9s" % (what, ours, "", "", target))
+                print("%-50s %12.2f %12s %8s %9s" % (what, ours, "", "", target))
             else:
                 print("%-50s %12.2f %12.2f %8.2f %9s" % (what, ours, bare, ours / bare, target))
         print("The program rows run the real program (its page: boot, then two frames or 500 ms, then ready);")
@@ -232,13 +250,38 @@ class Bench:
         return rows
 
 
+    def peak_kib(self, argv):
+        """The process's own peak resident size in KiB, once it has ended."""
+        proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            raise RuntimeError("%s ended with %d" % (argv, proc.returncode))
+        return usage.ru_maxrss
+
+    def run_memory(self, pages):
+        peaks = {name: [] for name in ("upload-none", "upload-ignored", "upload-read")}
+        for _ in range(ROUNDS):
+            for name in peaks:
+                peaks[name].append(self.peak_kib([self.probe, pages[name]]))
+        mib = lambda name: statistics.median(peaks[name]) / 1024
+        body = 256
+        webkit = (mib("upload-ignored") - mib("upload-none")) / body
+        ours = (mib("upload-read") - mib("upload-ignored")) / body
+        return [
+            ("peak memory, 256 MiB body read (MiB)", mib("upload-read"), mib("upload-ignored"), ""),
+            ("  WebKit's share: ignored - no upload (x body)", webkit, None, ""),
+            ("  our share: read - ignored (x body)", ours, None, "<= 0.5"),
+        ]
+
+
 def main():
     args = sys.argv[1:]
     only = None
     if len(args) == 6 and args[4] == "--only":
         only = args.pop(5)
         args.pop(4)
-    if len(args) != 4 or only not in (None, "painted", "start", "channel"):
+    if len(args) != 4 or only not in (None, "painted", "start", "channel", "memory"):
         sys.exit(__doc__)
     bench = Bench(*args, only=only)
     try:

@@ -57,7 +57,11 @@ bool dispatch_command(const shell::AppHandle& app, shell::InvokeRequest& request
     } else {
       // The task owns the whole request; nothing of it is kept here.
       app->spawn_task([app, body = spec.body, req = std::make_shared<shell::InvokeRequest>(std::move(request))] {
-        body(app, *req);
+        try {
+          body(app, *req);
+        } catch (...) {
+          req->responder.respond(shell::reply_error(shell::failure_text(std::current_exception())));
+        }
       });
     }
     return true;

@@ -27,11 +27,16 @@ void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
   // Decompressing an asset takes a while for the larger images: done on the pool, answered on the main thread.
   g_object_ref(request);
   app.spawn_task([app = app.shared_from_this(), request, path = std::move(path)] {
-    AssetResponse asset = app->context().assets->serve(path);
-    SchemeResponse response{.status = asset.status, .content_type = std::move(asset.content_type),
-                            .body = std::move(asset.body), .headers = {}};
-    if (asset.content_security_policy) {
-      response.headers.emplace_back("Content-Security-Policy", std::move(*asset.content_security_policy));
+    SchemeResponse response{.status = 500, .content_type = "text/plain", .body = {}, .headers = {}};
+    try {
+      AssetResponse asset = app->context().assets->serve(path);
+      response = {.status = asset.status, .content_type = std::move(asset.content_type),
+                  .body = std::move(asset.body), .headers = {}};
+      if (asset.content_security_policy) {
+        response.headers.emplace_back("Content-Security-Policy", std::move(*asset.content_security_policy));
+      }
+    } catch (...) {
+      // Out of memory while decompressing: the request fails rather than never finishing.
     }
     const bool posted = app->run_on_main([request, response = std::move(response)]() mutable {
       finish_scheme_request(request, std::move(response));

@@ -8,6 +8,7 @@ std::string_view bridge_script() {
   "use strict";
   if (window.__VP_BRIDGE__) return;
   var CHANNEL = "ipc://localhost/";
+  var encoder = new TextEncoder();
   var handlers = new Map();
   var nextHandler = 1;
 
@@ -24,9 +25,10 @@ std::string_view bridge_script() {
       body = payload;
       headers["Content-Type"] = "application/octet-stream";
     } else {
-      body = JSON.stringify(payload === undefined ? {} : payload);
+      body = encoder.encode(JSON.stringify(payload === undefined ? {} : payload));
       headers["Content-Type"] = "application/json";
     }
+    headers["x-body-length"] = String(body.byteLength);
     var response;
     try {
       response = await fetch(CHANNEL + encodeURIComponent(cmd), { method: "POST", body: body, headers: headers });

@@ -86,52 +86,25 @@ std::expected<std::string, std::string> command_name(WebKitURISchemeRequest* req
   return name;
 }
 
-std::expected<Payload, std::string> payload_of(const Headers& headers, Bytes body) {
-  const std::string* type = headers.find("Content-Type");
-  if (type != nullptr && starts_with(*type, "application/json")) {
-    if (body.empty()) return Json::object();
-    Json args = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (args.is_discarded()) return std::unexpected(std::string("the command's arguments are not valid JSON"));
-    return args;
+// The body's length as the bridge announces it; nothing when it does not.
+std::optional<std::uint64_t> announced_length(const Headers& headers) {
+  const std::string* text = headers.find(kBodyLengthHeader);
+  if (text == nullptr || text->empty() || text->size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (type == nullptr && body.empty()) return Json::object();
-  return body;
+  return value;
 }
 
-}  // namespace
-
-void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
-  const std::string method = webkit_uri_scheme_request_get_http_method(request);
-  Headers headers = request_headers(request);
-  auto window = sender(app, request, headers);
-  if (!window) {
-    finish_scheme_request(request, error_response(403, window.error()));
-    return;
-  }
-  if (method == "OPTIONS") {
-    finish_scheme_request(request, preflight_response());
-    return;
-  }
-  if (method != "POST") {
-    finish_scheme_request(request, error_response(405, "the command channel takes POST requests only"));
-    return;
-  }
-  auto name = command_name(request);
-  if (!name) {
-    finish_scheme_request(request, error_response(400, name.error()));
-    return;
-  }
-  auto body = read_request_body(request);
-  if (!body) {
-    finish_scheme_request(request, error_response(400, body.error()));
-    return;
-  }
-  auto payload = payload_of(headers, std::move(*body));
+// Main thread: hands a request whose payload is known to the router, or answers why it has none.
+void dispatch(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Caller caller, Headers headers,
+              std::expected<Payload, std::string> payload) {
   if (!payload) {
     finish_scheme_request(request, error_response(400, payload.error()));
     return;
   }
-
   g_object_ref(request);
   std::weak_ptr<App> weak = app.shared_from_this();
   Responder responder([weak, request](Reply reply) {
@@ -143,15 +116,74 @@ void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
     });
     if (!posted) g_object_unref(request);
   });
+  app.router().route(app.shared_from_this(), InvokeRequest{
+                                                 .name = std::move(name),
+                                                 .payload = std::move(*payload),
+                                                 .headers = std::move(headers),
+                                                 .caller = std::move(caller),
+                                                 .responder = std::move(responder),
+                                             });
+}
 
-  InvokeRequest invoke{
-      .name = std::move(*name),
-      .payload = std::move(*payload),
-      .headers = std::move(headers),
-      .caller = Caller{.label = (*window)->label(), .fills_window = (*window)->fills_window(), .local_origin = true},
-      .responder = std::move(responder),
-  };
-  app.router().route(app.shared_from_this(), std::move(invoke));
+// Read and decoded here when the bridge announces a small body; anything larger, or of unknown length, on
+// the pool, so that the window keeps answering while an upload is read.
+constexpr std::uint64_t kInlineBodyBytes = 64 * 1024;
+
+void receive(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Caller caller, Headers headers) {
+  const auto announced = announced_length(headers);
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (announced && *announced <= kInlineBodyBytes) {
+    auto bytes = read_request_body(body, announced);
+    if (body != nullptr) g_object_unref(body);
+    auto payload = bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
+    dispatch(app, request, std::move(name), std::move(caller), std::move(headers), std::move(payload));
+    return;
+  }
+  g_object_ref(request);
+  auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
+  app.spawn_task([self, request, body, announced, name = std::move(name), caller = std::move(caller),
+                  headers = std::move(headers)]() mutable {
+    auto bytes = read_request_body(body, announced);
+    auto payload = bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
+    // WebKit's objects are released on the main thread, where they live.
+    self->run_on_main([self, request, body, name = std::move(name), caller = std::move(caller),
+                       headers = std::move(headers), payload = std::move(payload)]() mutable {
+      if (body != nullptr) g_object_unref(body);
+      dispatch(*self, request, std::move(name), std::move(caller), std::move(headers), std::move(payload));
+      g_object_unref(request);
+    });
+  });
+}
+
+}  // namespace
+
+void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
+  try {
+    const std::string method = webkit_uri_scheme_request_get_http_method(request);
+    Headers headers = request_headers(request);
+    auto window = sender(app, request, headers);
+    if (!window) {
+      finish_scheme_request(request, error_response(403, window.error()));
+      return;
+    }
+    if (method == "OPTIONS") {
+      finish_scheme_request(request, preflight_response());
+      return;
+    }
+    if (method != "POST") {
+      finish_scheme_request(request, error_response(405, "the command channel takes POST requests only"));
+      return;
+    }
+    auto name = command_name(request);
+    if (!name) {
+      finish_scheme_request(request, error_response(400, name.error()));
+      return;
+    }
+    Caller caller{.label = (*window)->label(), .fills_window = (*window)->fills_window(), .local_origin = true};
+    receive(app, request, std::move(*name), std::move(caller), std::move(headers));
+  } catch (...) {
+    finish_scheme_request(request, error_response(500, failure_text(std::current_exception())));
+  }
 }
 
 }  // namespace vp::shell

@@ -24,7 +24,13 @@ void MainQueue::drain() {
     std::lock_guard lock(mutex_);
     batch.swap(pending_);
   }
-  for (auto& work : batch) work();
+  for (auto& work : batch) {
+    // As on the pool: one piece of work that throws must not take the program, or the rest, with it.
+    try {
+      work();
+    } catch (...) {
+    }
+  }
 }
 
 void MainQueue::close() {

@@ -21,6 +21,15 @@ Router::Router(std::vector<std::unique_ptr<Facility>> facilities, const Permissi
     : facilities_(std::move(facilities)), permissions_(permissions), handler_(std::move(handler)) {}
 
 void Router::route(const AppHandle& app, InvokeRequest request) const {
+  try {
+    route_checked(app, request);
+  } catch (...) {
+    // Answered when the request still has its responder; one handed on answers by itself when released.
+    request.responder.respond(reply_error(failure_text(std::current_exception())));
+  }
+}
+
+void Router::route_checked(const AppHandle& app, InvokeRequest& request) const {
   if (!names::is_shell_command(request.name)) {
     if (!handler_ || !handler_(app, request)) request.responder.respond(reply_error(not_found_text(request.name)));
     return;

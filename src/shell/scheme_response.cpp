@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace vp::shell {
 namespace {
@@ -16,6 +18,7 @@ const char* reason_phrase(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
     default: return "Error";
   }
 }
@@ -43,27 +46,32 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
   g_object_unref(reply);
 }
 
-std::expected<Bytes, std::string> read_request_body(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  Bytes body;
-  if (stream == nullptr) return body;
-  constexpr gsize kChunk = 256 * 1024;
-  auto chunk = std::make_unique<std::uint8_t[]>(kChunk);
-  GError* error = nullptr;
-  for (;;) {
-    gsize got = 0;
-    const gboolean ok = g_input_stream_read_all(stream, chunk.get(), kChunk, &got, nullptr, &error);
-    body.insert(body.end(), chunk.get(), chunk.get() + got);
-    if (!ok) {
-      std::string text = error != nullptr ? error->message : "the request body could not be read";
-      g_clear_error(&error);
-      g_object_unref(stream);
-      return std::unexpected(text);
+std::expected<Bytes, std::string> read_request_body(GInputStream* body, std::optional<std::uint64_t> announced) {
+  Bytes out;
+  if (body == nullptr) return out;
+  try {
+    // One allocation when the length is known; the reads land in the buffer without zero-filling it first.
+    if (announced) out.reserve(static_cast<std::size_t>(*announced));
+    constexpr gsize kChunk = 256 * 1024;
+    auto chunk = std::make_unique<std::uint8_t[]>(kChunk);
+    GError* error = nullptr;
+    for (;;) {
+      gsize got = 0;
+      const gboolean ok = g_input_stream_read_all(body, chunk.get(), kChunk, &got, nullptr, &error);
+      out.insert(out.end(), chunk.get(), chunk.get() + got);
+      if (!ok) {
+        std::string text = error != nullptr ? error->message : "the request body could not be read";
+        g_clear_error(&error);
+        return std::unexpected(std::move(text));
+      }
+      if (got < kChunk) break;
     }
-    if (got < kChunk) break;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("the request body is too large to hold in memory"));
+  } catch (const std::length_error&) {
+    return std::unexpected(std::string("the request body is too large to hold in memory"));
   }
-  g_object_unref(stream);
-  return body;
+  return out;
 }
 
 }  // namespace vp::shell

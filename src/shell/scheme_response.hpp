@@ -3,7 +3,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +25,9 @@ struct SchemeResponse {
 // Main thread. Finishes the request with the response; takes the body without copying it.
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response);
 
-// Reads a request body to its end.
-[[nodiscard]] std::expected<Bytes, std::string> read_request_body(WebKitURISchemeRequest* request);
+// Reads a request body to its end, into a buffer sized once when its length was announced. Any thread, as
+// long as nothing else reads the stream meanwhile; no stream is an empty body.
+[[nodiscard]] std::expected<Bytes, std::string> read_request_body(GInputStream* body,
+                                                                  std::optional<std::uint64_t> announced);
 
 }  // namespace vp::shell

@@ -25,7 +25,12 @@ void TaskPool::work(const std::shared_ptr<Shared>& shared) {
       task = std::move(shared->tasks.front());
       shared->tasks.pop_front();
     }
-    task();
+    // A task that throws must not end the program: it ends alone, and whatever it owned is released (a
+    // command's responder then answers that the command ended without an answer).
+    try {
+      task();
+    } catch (...) {
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vp/shell/json.hpp"
 #include "vp/update/version.hpp"
 
 namespace vp::update {
@@ -33,8 +34,9 @@ std::string_view platform_key() {
 std::expected<std::optional<Release>, std::string> select_release(std::string_view manifest,
                                                                   std::string_view current_version,
                                                                   std::string_view platform) {
-  const Json doc = Json::parse(manifest, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return std::unexpected(std::string("the update manifest is not valid JSON"));
+  auto parsed = shell::parse_json(manifest);
+  if (!parsed) return std::unexpected("the update manifest is " + shell::describe(parsed.error()));
+  const Json& doc = *parsed;
   if (!doc.is_object()) return std::unexpected(std::string("the update manifest is not a JSON object"));
 
   auto version_it = doc.find("version");

@@ -171,6 +171,11 @@ class Window(harness.ProgramTest):
 
 
 class Channel(harness.ProgramTest):
+    def workspace(self):
+        root = os.path.join(self.home, "ws")
+        os.mkdir(root)
+        return root
+
     def test_unknown_names_and_argument_errors_fail_with_their_texts(self):
         self.drive()
         root = os.path.join(self.home, "ws")
@@ -195,8 +200,7 @@ class Channel(harness.ProgramTest):
 
     def test_a_raw_8_mib_body_goes_in_and_comes_back_intact(self):
         self.drive()
-        root = os.path.join(self.home, "ws")
-        os.mkdir(root)
+        root = self.workspace()
         result = self.driver.execute_async("""
 const [root, done] = arguments;
 const bridge = window.__VP_BRIDGE__;
@@ -229,6 +233,37 @@ try {
         self.assertNotEqual(outcome, 200)
         time.sleep(0.7)
         self.assertIsNone(self.x.mapped(pid), "a page of another origin ran startup_ready")
+
+    def test_arguments_nested_too_deep_are_refused_and_the_program_goes_on(self):
+        self.drive()
+        answer = self.driver.execute_async("""
+const done = arguments[0];
+const deep = '{"event":"e2e://deep","payload":' + "[".repeat(100000) + "]".repeat(100000) + "}";
+fetch("ipc://localhost/event%7Cemit", { method: "POST", body: deep, headers: { "Content-Type": "application/json" } })
+  .then(async (r) => done([r.status, await r.json()]), (e) => done(String(e)));
+""")
+        self.assertEqual(answer, [400, "the command's arguments are nested more than 128 levels deep"])
+        self.assertEqual(self.driver.invoke("app|version"), ("ok", "1.4.0"))
+
+    def test_window_queries_are_answered_while_a_large_upload_is_read(self):
+        self.drive()
+        root = self.workspace()
+        result = self.driver.execute_async("""
+const [root, done] = arguments;
+const bridge = window.__VP_BRIDGE__;
+let uploaded = false;
+const upload = bridge.invoke("write_bytes", new Uint8Array(256 * 1024 * 1024), { headers: {
+  "x-root": encodeURIComponent(root), "x-rel": "big.bin", "x-mode": "create" } }).then(() => { uploaded = true; });
+let answered = 0;
+while (!uploaded) {
+  await bridge.invoke("window|is_visible");
+  answered += 1;
+}
+await upload;
+done(answered);
+""", root, timeout=300)
+        self.assertGreater(result, 0)
+        self.assertEqual(os.path.getsize(os.path.join(root, "big.bin")), 256 * 1024 * 1024)
 
     def test_events_reach_the_pages_listeners(self):
         self.drive()

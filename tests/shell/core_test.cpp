@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <future>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "vp/shell/events.hpp"
@@ -12,6 +14,7 @@
 #include "vp/shell/main_queue.hpp"
 #include "vp/shell/process.hpp"
 #include "vp/shell/router.hpp"
+#include "vp/shell/task_pool.hpp"
 #include "vp/shell/thread.hpp"
 
 using namespace vp::shell;
@@ -203,6 +206,34 @@ TEST(MainQueue, RunsInOrderAndRefusesWorkOnceClosed) {
   EXPECT_FALSE(queue.post([] {}));
   queue.drain();
   EXPECT_FALSE(dropped_ran);
+}
+
+TEST(Exceptions, WorkThatThrowsEndsAloneAndACallThatThrowsIsAnswered) {
+  // A command handler that runs out of memory: the call is answered, the router goes on.
+  Router router({}, nullptr, [](const AppHandle&, InvokeRequest& request) -> bool {
+    if (request.name == "boom") throw std::bad_alloc();
+    request.responder.respond(Json("fine"));
+    return true;
+  });
+  auto app = HeadlessApp::create({});
+  Answer boom, fine;
+  router.route(app, call("boom", Json::object(), boom));
+  router.route(app, call("fine", Json::object(), fine));
+  EXPECT_EQ(boom.error(), "the command ran out of memory");
+  EXPECT_EQ(std::get<Json>(fine.get()), Json("fine"));
+
+  // On the main queue and on the pool, what comes after a throwing piece of work still runs.
+  MainQueue queue([] {});
+  int ran = 0;
+  queue.post([] { throw std::runtime_error("x"); });
+  queue.post([&] { ++ran; });
+  queue.drain();
+  EXPECT_EQ(ran, 1);
+  TaskPool pool(1);
+  std::promise<void> after;
+  pool.post([] { throw std::runtime_error("x"); });
+  pool.post([&] { after.set_value(); });
+  EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST(HeadlessApp, PostsWorkToTheMainThreadAndExitsWithTheGivenCode) {

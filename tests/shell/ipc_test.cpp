@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "vp/shell/args.hpp"
 #include "vp/shell/ipc.hpp"
+#include "vp/shell/json.hpp"
+#include "vp/shell/navigation.hpp"
 
 using namespace vp::shell;
 
@@ -67,4 +72,100 @@ TEST(Args, OptionalTextMayBeAbsentOrNull) {
             std::nullopt);
   EXPECT_EQ(arg_optional_string(request("c", Json{{"expectedHash", "ab"}}), "expectedHash").value(), "ab");
   EXPECT_FALSE(arg_optional_string(request("c", Json{{"expectedHash", 1}}), "expectedHash").has_value());
+}
+
+namespace {
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+Headers with_type(const char* type) {
+  Headers h;
+  if (type != nullptr) h.add("Content-Type", type);
+  return h;
+}
+
+}  // namespace
+
+TEST(Payload, JsonMediaTypesInAnyLetterCaseCarryArgumentsEverythingElseRawBytes) {
+  const Bytes json{'{', '"', 'a', '"', ':', '1', '}'};
+  struct Case {
+    const char* type;
+    bool arguments;
+  };
+  const Case cases[] = {
+      {"application/json", true},         {"Application/JSON", true},
+      {"application/json; charset=utf-8", true}, {" application/json ;x=y", true},
+      {"application/jsonx", false},       {"application/octet-stream", false},
+      {"text/plain;charset=UTF-8", false}, {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    auto payload = decode_payload(with_type(c.type), json);
+    ASSERT_TRUE(payload.has_value()) << (c.type ? c.type : "(none)");
+    EXPECT_EQ(std::holds_alternative<Json>(*payload), c.arguments) << (c.type ? c.type : "(none)");
+    if (c.arguments) {
+      EXPECT_EQ(std::get<Json>(*payload), Json({{"a", 1}}));
+    }
+  }
+  // No body: no arguments, unless the page sent an empty body as bytes.
+  EXPECT_EQ(std::get<Json>(*decode_payload(with_type(nullptr), {})), Json::object());
+  EXPECT_EQ(std::get<Json>(*decode_payload(with_type("application/json"), {})), Json::object());
+  EXPECT_TRUE(std::holds_alternative<Bytes>(*decode_payload(with_type("application/octet-stream"), {})));
+}
+
+TEST(Payload, ArgumentsThatAreNoJsonOrNestTooDeepAreRefused) {
+  const std::string deep = "{\"payload\":" + nested(100000) + "}";
+  const struct {
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {"{\"a\":", "the command's arguments are not valid JSON"},
+      {deep, "the command's arguments are nested more than 128 levels deep"},
+  };
+  for (const auto& c : cases) {
+    auto payload = decode_payload(with_type("application/json"), Bytes(c.body.begin(), c.body.end()));
+    ASSERT_FALSE(payload.has_value());
+    EXPECT_EQ(payload.error(), c.error);
+  }
+}
+
+TEST(Json, NestingUpToTheBoundIsRead) {
+  EXPECT_TRUE(parse_json(nested(kMaxJsonDepth)).has_value());
+  EXPECT_EQ(parse_json(nested(kMaxJsonDepth + 1)).error(), JsonFault::too_deep);
+  EXPECT_EQ(parse_json("{\"a\":[{\"b\":" + nested(kMaxJsonDepth - 2) + "}]}").error(), JsonFault::too_deep);
+  EXPECT_TRUE(parse_json("{\"a\":[{\"b\":" + nested(kMaxJsonDepth - 3) + "}]}").has_value());
+  EXPECT_EQ(parse_json(std::string(200, '[')).error(), JsonFault::too_deep);  // deep before it is known broken
+  EXPECT_EQ(parse_json("[1,").error(), JsonFault::invalid);
+  EXPECT_EQ(describe(JsonFault::too_deep), "nested more than 128 levels deep");
+}
+
+TEST(Failure, AnEscapedExceptionBecomesAnErrorText) {
+  EXPECT_EQ(failure_text(std::make_exception_ptr(std::bad_alloc())), "the command ran out of memory");
+  EXPECT_EQ(failure_text(std::make_exception_ptr(std::runtime_error("disk on fire"))),
+            "the command failed: disk on fire");
+  EXPECT_EQ(failure_text(std::make_exception_ptr(42)), "the command failed");
+}
+
+TEST(Navigation, TheMainViewStaysOnTheBuiltInPage) {
+  struct Case {
+    Navigation navigation;
+    NavigationVerdict verdict;
+  };
+  const Case cases[] = {
+      {{"vp://localhost/index.html", false, false}, NavigationVerdict::stay},
+      {{"vp://localhost/", false, true}, NavigationVerdict::stay},
+      {{"vp://localhost", false, false}, NavigationVerdict::stay},
+      {{"vp://localhost.example/", false, false}, NavigationVerdict::refuse},
+      {{"vp://localhost/index.html", true, true}, NavigationVerdict::refuse},  // no second window
+      {{"https://example.com/", false, true}, NavigationVerdict::open_outside},
+      {{"HTTP://example.com/", true, true}, NavigationVerdict::open_outside},
+      {{"https://example.com/", false, false}, NavigationVerdict::refuse},  // a script or a form, not the user
+      {{"https://example.com/", true, false}, NavigationVerdict::refuse},
+      {{"about:blank", false, false}, NavigationVerdict::refuse},
+      {{"data:text/html,x", false, true}, NavigationVerdict::refuse},
+      {{"file:///etc/passwd", false, true}, NavigationVerdict::refuse},
+      {{"ipc://localhost/startup_ready", false, true}, NavigationVerdict::refuse},
+      {{"javascript:alert(1)", false, true}, NavigationVerdict::refuse},
+      {{"", false, true}, NavigationVerdict::refuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(judge_navigation(c.navigation), c.verdict) << c.navigation.uri;
 }

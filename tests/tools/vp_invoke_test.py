@@ -39,6 +39,7 @@ class VpInvoke(unittest.TestCase):
             {"cmd": "startup_ready"},
             {"cmd": "Startup_ready"},
             "not json",
+            '{"cmd": "event|emit", "args": {"event": "x", "payload": %s}}' % ("[" * 100000 + "]" * 100000),
             {"cmd": "read_text", "args": {"root": self.root}},
             {"cmd": "read_text", "args": {"root": self.root, "rel": 5}},
             {"cmd": "read_text", "body_b64": "AAE=", "headers": {}},
@@ -48,6 +49,7 @@ class VpInvoke(unittest.TestCase):
             {"ok": True, "value": None},
             {"ok": False, "error": "Command Startup_ready not found"},
             {"ok": False, "error": "vp-invoke: a line must be one JSON object"},
+            {"ok": False, "error": "vp-invoke: a line must be one JSON object, nested at most 128 levels deep"},
             {"ok": False, "error": "invalid args `rel` for command `read_text`: "
                                    "command read_text missing required key rel"},
             {"ok": False, "error": "invalid args `rel` for command `read_text`: "

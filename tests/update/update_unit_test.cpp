@@ -134,6 +134,8 @@ TEST(UpdateManifest, OffersOnlyNewerVersionsAndNamesWhatIsWrong) {
       {R"({"version":"1.4.1+build.3",)" + platforms + "}", "", false},
       {R"({"version":"1.5.0-beta",)" + platforms + "}", "", true},
       {"not json", "the update manifest is not valid JSON", false},
+      {R"({"version":"1.5.0","notes":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "the update manifest is nested more than 128 levels deep", false},
       {"[1,2]", "the update manifest is not a JSON object", false},
       {R"({"notes":"x"})", "the update manifest has no version", false},
       {R"({"version":"latest"})", "the update manifest's version \"latest\" is not a version number", false},

@@ -17,6 +17,7 @@
 #include "vp/main/host_config.hpp"
 #include "vp/main/page_assets.hpp"
 #include "vp/shell/headless.hpp"
+#include "vp/shell/json.hpp"
 #include "vp/shell/process.hpp"
 #include "vp/shell/router.hpp"
 
@@ -35,8 +36,14 @@ Json refusal(const std::string& text) { return Json{{"ok", false}, {"error", "vp
 
 // The request of one input line, or the reason it is not one.
 std::expected<shell::InvokeRequest, std::string> parse_line(const std::string& line) {
-  const Json in = Json::parse(line, nullptr, false);
-  if (in.is_discarded() || !in.is_object()) return std::unexpected(std::string("a line must be one JSON object"));
+  auto parsed = shell::parse_json(line);
+  if (!parsed && parsed.error() == shell::JsonFault::too_deep) {
+    return std::unexpected("a line must be one JSON object, nested at most " + std::to_string(shell::kMaxJsonDepth) +
+                           " levels deep");
+  }
+  if (!parsed) return std::unexpected(std::string("a line must be one JSON object"));
+  const Json& in = *parsed;
+  if (!in.is_object()) return std::unexpected(std::string("a line must be one JSON object"));
   if (!in.contains("cmd") || !in["cmd"].is_string()) return std::unexpected(std::string("\"cmd\" must be a text"));
   shell::InvokeRequest request;
   request.name = in["cmd"].get<std::string>();

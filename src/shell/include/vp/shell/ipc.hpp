@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,13 @@ class Headers {
 // Named arguments (a JSON object) or a raw-byte body.
 using Payload = std::variant<Json, Bytes>;
 
+// What a request body carries: named arguments when its media type is JSON (an empty body, or no body and
+// no media type, is no arguments), raw bytes otherwise. Fails with the reason when the JSON is unusable.
+[[nodiscard]] std::expected<Payload, std::string> decode_payload(const Headers& headers, Bytes body);
+
+// True for "application/json" with or without parameters, in any letter case.
+[[nodiscard]] bool is_json_media_type(std::string_view content_type);
+
 struct ErrorText {
   std::string text;
 };
@@ -40,6 +49,9 @@ struct ErrorText {
 using Reply = std::variant<Json, Bytes, ErrorText>;
 
 inline Reply reply_error(std::string text) { return ErrorText{std::move(text)}; }
+
+// What the page is told when an exception escapes a command, instead of the program ending.
+[[nodiscard]] std::string failure_text(const std::exception_ptr& failure);
 
 // Answers one call exactly once, from any thread; later answers are ignored.
 class Responder {

@@ -24,6 +24,8 @@ class Router {
   [[nodiscard]] const std::vector<std::unique_ptr<Facility>>& facilities() const { return facilities_; }
 
  private:
+  void route_checked(const AppHandle& app, InvokeRequest& request) const;
+
   std::vector<std::unique_ptr<Facility>> facilities_;
   const PermissionTable* permissions_;
   CommandHandler handler_;

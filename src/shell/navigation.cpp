@@ -1,0 +1,34 @@
+#include "vp/shell/navigation.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "vp/shell/bridge.hpp"
+
+namespace vp::shell {
+namespace {
+
+bool has_scheme(std::string_view uri, std::string_view scheme) {
+  if (uri.size() <= scheme.size() || uri[scheme.size()] != ':') return false;
+  return std::ranges::equal(uri.substr(0, scheme.size()), scheme, [](unsigned char a, unsigned char b) {
+    return std::tolower(a) == std::tolower(b);
+  });
+}
+
+bool is_built_in_page(std::string_view uri) {
+  const std::string origin(kAssetOrigin);
+  return uri == origin || uri.starts_with(origin + "/");
+}
+
+}  // namespace
+
+NavigationVerdict judge_navigation(const Navigation& navigation) {
+  // The application has one window: its page never opens a second one of its own.
+  if (!navigation.new_window && is_built_in_page(navigation.uri)) return NavigationVerdict::stay;
+  const bool web = has_scheme(navigation.uri, "http") || has_scheme(navigation.uri, "https");
+  if (web && navigation.followed_by_user) return NavigationVerdict::open_outside;
+  return NavigationVerdict::refuse;
+}
+
+}  // namespace vp::shell
