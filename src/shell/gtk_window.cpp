@@ -5,6 +5,7 @@
 #include "gtk_app.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/events.hpp"
+#include "vp/shell/navigation.hpp"
 
 namespace vp::shell {
 namespace {
@@ -139,6 +140,7 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), self.get());
 
   webkit_web_view_load_uri(self->view_, start_url(s.url).c_str());
   if (s.visible) gtk_widget_show(window);
@@ -174,6 +176,35 @@ void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) self->app_.events().forget_webview(self->label_);
+}
+
+gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer data) {
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (!new_window && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const Navigation navigation{
+      .uri = uri != nullptr ? uri : "",
+      .new_window = new_window,
+      .followed_by_user = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                          webkit_navigation_action_is_user_gesture(action),
+  };
+  switch (judge_navigation(navigation)) {
+    case NavigationVerdict::stay:
+      return FALSE;
+    case NavigationVerdict::open_outside: {
+      auto* self = static_cast<GtkWebviewWindow*>(data);
+      GtkWindow* parent = self->window_ != nullptr ? GTK_WINDOW(self->window_) : nullptr;
+      gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, nullptr);  // the browser reports its own troubles
+      break;
+    }
+    case NavigationVerdict::refuse:
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void GtkWebviewWindow::reveal() {

@@ -48,6 +48,9 @@ class GtkWebviewWindow final : public Webview, public std::enable_shared_from_th
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  // The main view stays on the built-in page; see judge_navigation.
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
   // Main thread: moves a staged web view into the window, then shows the window.
   void reveal();
 

@@ -316,6 +316,11 @@ class WebDriver:
         return self._call("POST", "/session/%s/execute/async" % self.session,
                           {"script": script, "args": list(args)}, timeout=timeout)
 
+    def switch_to_frame(self, element):
+        """Runs the following scripts in that frame element's document."""
+        self._call("POST", "/session/%s/frame" % self.session,
+                   {"id": {"element-6066-11e4-a52e-4f735466cecf": element}})
+
     def navigate(self, url):
         self._call("POST", "/session/%s/url" % self.session, {"url": url})
 

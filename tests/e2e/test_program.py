@@ -225,8 +225,17 @@ try {
 
     def test_only_the_built_in_page_may_call(self):
         pid, _ = start_held(self)
-        self.driver.navigate("about:blank")
+        # The view cannot leave the built-in page, but a sandboxed frame of it has an origin of its own.
+        self.driver.execute("""
+const frame = document.createElement("iframe");
+frame.sandbox = "allow-scripts";
+frame.src = "/index.html";
+frame.id = "e2e-frame";
+document.body.append(frame);""")
+        frame = wait_for(lambda: page_driving.find(self.driver, "#e2e-frame"), 10, what="the frame")
+        self.driver.switch_to_frame(frame)
         # A plain cross-origin POST needs no CORS preflight: only the channel's own check can stop it.
+        self.assertEqual(self.driver.execute("return origin"), "null")
         outcome = self.driver.execute_async(
             "const done = arguments[0];"
             "fetch('ipc://localhost/startup_ready', { method: 'POST' }).then(r => done(r.status), e => done(String(e)));")
@@ -280,6 +289,58 @@ await new Promise((r) => setTimeout(r, 200));
 done(seen);
 """)
         self.assertEqual(result, [{"n": 1, "text": "\u2028é"}])
+
+
+class Navigation(harness.ProgramTest):
+    def browser(self):
+        """Makes a recording program the desktop's web browser; answers the file it records addresses in."""
+        record = os.path.join(self.home, "browser-opened")
+        script = os.path.join(self.home, "browser.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\necho \"$1\" >> '%s'\n" % record)
+        os.chmod(script, 0o700)
+        apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(apps)
+        with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
+        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
+                    "x-scheme-handler/https=e2e-browser.desktop\n")
+        return record
+
+    def test_the_main_view_stays_on_the_built_in_page_and_followed_links_open_in_the_browser(self):
+        record = self.browser()
+        pid = self.drive()
+        wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        d = self.driver
+        d.execute("window.__e2eStill = true;")
+        attempts = [
+            ("a change of location", "location.href = 'https://example.invalid/away';"),
+            ("a meta refresh", "const m = document.createElement('meta'); m.httpEquiv = 'refresh';"
+                               "m.content = '0;url=https://example.invalid/refresh'; document.head.append(m);"),
+            ("a form post", "const f = document.createElement('form'); f.method = 'post';"
+                            "f.action = 'https://example.invalid/post'; document.body.append(f); f.submit();"),
+            ("a data address", "location.href = 'data:text/html,<p>away</p>';"),
+            ("a new window", "window.open('https://example.invalid/popup');"),
+        ]
+        for what, script in attempts:
+            with self.subTest(attempt=what):
+                d.execute(script)
+                time.sleep(0.5)
+                self.assertEqual(d.execute("return [location.origin, window.__e2eStill === true]"),
+                                 ["vp://localhost", True])
+        self.assertFalse(os.path.exists(record), "a navigation the user did not ask for opened the browser")
+
+        # A link the user follows opens in the system's browser; the view stays.
+        d.execute("const a = document.createElement('a'); a.id = 'e2e-link'; a.textContent = 'Release notes';"
+                  "a.href = 'https://example.invalid/notes'; document.body.append(a);")
+        page_driving.click(d, "#e2e-link")
+        wait_for(lambda: os.path.exists(record), 10, what="the browser to be started")
+        with open(record) as f:
+            self.assertEqual(f.read().split(), ["https://example.invalid/notes"])
+        self.assertEqual(d.execute("return [location.origin, window.__e2eStill === true]"), ["vp://localhost", True])
 
 
 class Assets(harness.ProgramTest):
