@@ -91,11 +91,11 @@ Outcome<ReadTextResult> read_text(std::string_view root, std::string_view rel) {
   if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
-  auto bytes = os::read_file(*path);
-  if (!bytes) return std::unexpected(map_io_error(bytes.error(), "read " + std::string(rel)));
-  FileStamp stamp = make_file_stamp(*path, *bytes);
-  if (!is_utf8(*bytes)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
-  return ReadTextResult{std::string(bytes->begin(), bytes->end()), std::move(stamp)};
+  auto text = os::read_file_text(*path);
+  if (!text) return std::unexpected(map_io_error(text.error(), "read " + std::string(rel)));
+  FileStamp stamp = make_file_stamp(*path, bytes_of(*text));
+  if (!is_utf8(*text)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
+  return ReadTextResult{std::move(*text), std::move(stamp)};
 }
 
 Outcome<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel) {

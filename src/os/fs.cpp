@@ -96,7 +96,10 @@ bool is_regular_file(const Path& path) {
   return m && m->type == FileType::regular;
 }
 
-Result<Bytes> read_file(const Path& path) {
+namespace {
+
+template <class Buffer>
+Result<Buffer> read_whole(const Path& path) {
   struct stat st;
   auto file = open_regular(path, O_RDONLY, st);
   if (!file) return std::unexpected(file.error());
@@ -104,7 +107,7 @@ Result<Bytes> read_file(const Path& path) {
   // Sized once from the file's size, with one byte more so that the read that finds the end needs no
   // larger buffer. A file that grows meanwhile is read on, the buffer doubling.
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  Bytes out;
+  Buffer out;
   try {
     if (size >= out.max_size()) return std::unexpected(error_from_errno(ENOMEM));
     out.resize(static_cast<std::size_t>(size) + 1);
@@ -129,6 +132,11 @@ Result<Bytes> read_file(const Path& path) {
   }
   return out;
 }
+
+}  // namespace
+
+Result<Bytes> read_file(const Path& path) { return read_whole<Bytes>(path); }
+Result<std::string> read_file_text(const Path& path) { return read_whole<std::string>(path); }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {

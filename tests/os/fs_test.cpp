@@ -52,6 +52,7 @@ TEST(OsFs, WriteReadRename) {
   auto read = read_file(dir / "a");
   ASSERT_TRUE(read);
   EXPECT_EQ(std::string(read->begin(), read->end()), big);
+  EXPECT_EQ(read_file_text(dir / "a").value(), big);
   EXPECT_EQ(metadata(dir / "a")->size, big.size());
 
   test::write_file(dir / "b", "b");
@@ -92,6 +93,7 @@ TEST(OsFs, OnlyRegularFilesAreReadOrTruncated) {
     ASSERT_FALSE(read) << name;
     EXPECT_EQ(read.error().text, text) << name;
     EXPECT_EQ(read.error().kind, ErrorKind::other) << name;
+    EXPECT_EQ(read_file_text(path).error().text, text) << name;
     auto truncated = create_truncate(path);
     ASSERT_FALSE(truncated) << name;
     EXPECT_EQ(truncated.error().text, text) << name;

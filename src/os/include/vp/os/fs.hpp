@@ -36,6 +36,8 @@ struct Metadata {
 // device with the fixed text "not a regular file", without waiting on it; a content too large to hold
 // with ENOMEM.
 [[nodiscard]] Result<Bytes> read_file(const Path& path);
+// The same into a string, for text that is answered as a string (no second copy).
+[[nodiscard]] Result<std::string> read_file_text(const Path& path);
 
 // An open file, closed by its destructor.
 class File {
