@@ -131,6 +131,25 @@ TEST_F(WorkspaceFiles, ReplaceOfAMissingFile) {
   EXPECT_FALSE(std::filesystem::exists(settings.app_data));
 }
 
+// A change made outside between two saves is found by its hash, also when it keeps the size of the
+// file that this process last saved.
+TEST_F(WorkspaceFiles, ChangeBetweenSavesIsAConflict) {
+  auto first = save("one", "create", std::nullopt);
+  ASSERT_TRUE(first);
+  test::write_file(data, "two");
+  EXPECT_EQ(save("three", "replace", first->hash).error().text,
+            "CONFLICT: the data file was changed outside Velloran Planner");
+  EXPECT_EQ(test::read_file(data), "two");
+  auto after_outside = save("four", "replace", fnv1a64_hex(std::string_view("two")));
+  ASSERT_TRUE(after_outside);
+  EXPECT_EQ(test::read_file(previous_copy()), "two");
+  // Back to the bytes of an earlier save: the hash is still that of what the file holds.
+  test::write_file(data, "one");
+  EXPECT_EQ(save("five", "replace", after_outside->hash).error().text,
+            "CONFLICT: the data file was changed outside Velloran Planner");
+  EXPECT_TRUE(save("five", "replace", first->hash));
+}
+
 // A data file that is a FIFO is refused at the guard's read, without waiting for a writer, and stays.
 TEST_F(WorkspaceFiles, GuardedReplaceOfAFifo) {
   ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
