@@ -64,13 +64,15 @@ double ms_since(Clock::time_point start) {
 
 // Each iteration runs the baseline and then the measured operation, so that both see the same state of
 // the disk; the iteration time is the measured operation's, and the counters give the baseline and the
-// ratio of the sums.
-template <class Baseline, class Measured>
-void side_by_side(benchmark::State& state, Baseline&& baseline, Measured&& measured) {
+// ratio of the sums. `arrange` runs first in each iteration, timed by neither.
+template <class Baseline, class Measured, class Arrange = void (*)(bool)>
+void side_by_side(benchmark::State& state, Baseline&& baseline, Measured&& measured,
+                  Arrange&& arrange = [](bool) {}) {
   double baseline_ms = 0, measured_ms = 0;
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
+    arrange(flip);
     auto start = Clock::now();
     baseline(flip);
     baseline_ms += ms_since(start);
@@ -102,6 +104,24 @@ void BM_WriteTextGuarded(benchmark::State& state) {
         hash = saved->hash;
         return "";
       });
+}
+
+// The same after every save's data file was changed outside the program (by another copy of it, or a
+// file synchronisation), so that the save finds bytes that it did not write itself.
+void BM_WriteTextGuardedAfterOutsideChange(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const std::string root = (scratch().dir / "ws").string();
+  const std::string a = content_of(size, 'a'), b = content_of(size, 'b');
+  const std::string outside[] = {content_of(size, 'c'), content_of(size, 'd')};
+  const std::string outside_hash[] = {fsops::fnv1a64_hex(outside[0]), fsops::fnv1a64_hex(outside[1])};
+  side_by_side(
+      state, [&](bool flip) { plain_write(root, "plain.json", flip ? b : a); },
+      [&](bool flip) -> std::string {
+        auto saved = fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", flip ? b : a,
+                                               "replace", outside_hash[flip]);
+        return saved ? "" : saved.error().text;
+      },
+      [&](bool flip) { plain_write(root, "velloran-planner.json", outside[flip]); });
 }
 
 // write_bytes (replace) against the same baseline.
@@ -144,6 +164,7 @@ void BM_ReadText(benchmark::State& state) {
 
 constexpr std::int64_t kMiB = 1 << 20;
 BENCHMARK(BM_WriteTextGuarded)->Arg(kMiB)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTextGuardedAfterOutsideChange)->Arg(kMiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBytes)->Arg(8 * kMiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadText)->Arg(kMiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,17 +1,48 @@
 #!/usr/bin/env bash
-# Builds the request-path fuzzer with clang (libFuzzer, ASan, UBSan) in build/fuzz and runs it for a
-# bounded time (VP_FUZZ_SECONDS, default 60). Fails when the fuzzer finds a crash.
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in build/fuzz and runs each for a bounded
+# time (VP_FUZZ_SECONDS, default 20), side by side. Every folder fuzz/corpus/<name>/ holds the seeds of
+# the target <name>_fuzz; arguments name the targets to run (default: all). Fails when a fuzzer finds a
+# crash or a broken property.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${VP_FUZZ_SECONDS:-60}
+seconds=${VP_FUZZ_SECONDS:-20}
 
-cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
 cmake --build build/fuzz
 
-# The seeds stay as they are; what the run learns goes to a scratch corpus in the build folder.
-mkdir -p build/fuzz/corpus build/fuzz/artifacts
-build/fuzz/asset_path_fuzz build/fuzz/corpus fuzz/corpus \
-  -max_total_time="$seconds" -max_len=512 -timeout=10 -print_final_stats=1 \
-  -artifact_prefix=build/fuzz/artifacts/ 2>build/fuzz/last-run.log \
-  || { tail -n 60 build/fuzz/last-run.log; echo "fuzz: crash found, see build/fuzz/artifacts/"; exit 1; }
-grep -E '^stat::number_of_executed_units|^Done' build/fuzz/last-run.log || true
+if (($# == 0)); then
+  set -- $(cd fuzz/corpus && ls -d */ | tr -d /)
+fi
+
+# The longest input worth trying for each target.
+max_len() {
+  case "$1" in
+    version) echo 256 ;;
+    asset_path | header | workspace_path) echo 512 ;;
+    manifest) echo 4096 ;;
+    *) echo 1024 ;;
+  esac
+}
+
+# The seeds stay as they are; what a run learns goes to a scratch corpus in the build folder.
+pids=()
+for name in "$@"; do
+  mkdir -p "build/fuzz/corpus/$name" "build/fuzz/artifacts/$name"
+  "build/fuzz/${name}_fuzz" "build/fuzz/corpus/$name" "fuzz/corpus/$name" \
+    -max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="build/fuzz/artifacts/$name/" 2>"build/fuzz/$name.log" &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!pids[@]}"; do
+  name=${*:i+1:1}
+  if wait "${pids[$i]}"; then
+    echo "fuzz $name: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') runs, clean"
+  else
+    tail -n 60 "build/fuzz/$name.log"
+    echo "fuzz $name: crash found, see build/fuzz/artifacts/$name/"
+    failed=1
+  fi
+done
+exit "$failed"

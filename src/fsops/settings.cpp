@@ -50,15 +50,15 @@ Outcome<AppInfo> app_info(const SettingsSource& source, std::string_view version
 }
 
 Outcome<std::optional<std::string>> read_optional_text(const os::Path& path, std::string_view context) {
-  auto bytes = os::read_file(path);
-  if (!bytes) {
-    if (bytes.error().kind == os::ErrorKind::not_found) return std::optional<std::string>{};
-    return std::unexpected(map_io_error(bytes.error(), context));
+  auto text = os::read_file_text(path);
+  if (!text) {
+    if (text.error().kind == os::ErrorKind::not_found) return std::optional<std::string>{};
+    return std::unexpected(map_io_error(text.error(), context));
   }
-  if (!is_utf8(*bytes)) {
+  if (!is_utf8(*text)) {
     return std::unexpected(map_io_error(os::error_fixed("stream did not contain valid UTF-8"), context));
   }
-  return std::optional<std::string>(std::string(bytes->begin(), bytes->end()));
+  return std::optional<std::string>(std::move(*text));
 }
 
 Outcome<std::optional<std::string>> load_app_config(const SettingsSource& source) {

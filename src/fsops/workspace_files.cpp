@@ -1,12 +1,12 @@
 #include "vp/fsops/workspace_files.hpp"
 
 #include <algorithm>
-#include <array>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "beside.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/recovery.hpp"
@@ -41,6 +41,45 @@ TargetLocks& target_locks() {
   return locks;
 }
 
+// The bytes of the last save that read back equal to its content, with their hash. A guarded save that
+// finds the data file still holding exactly these bytes knows their hash without computing it again.
+// One file's bytes are kept, those of the latest save.
+class LastSaved {
+ public:
+  std::optional<std::string> hash_if_holding(const os::Path& path, const os::Bytes& current) const {
+    std::shared_ptr<const Entry> entry;
+    {
+      std::lock_guard guard(mutex_);
+      entry = entry_;
+    }
+    if (entry && entry->path == path && std::ranges::equal(entry->bytes, current)) return entry->hash;
+    return std::nullopt;
+  }
+  void remember(const os::Path& path, os::Bytes bytes, std::string hash) {
+    auto entry = std::make_shared<const Entry>(Entry{path, std::move(bytes), std::move(hash)});
+    std::lock_guard guard(mutex_);
+    entry_ = std::move(entry);
+  }
+
+ private:
+  struct Entry {
+    os::Path path;
+    os::Bytes bytes;
+    std::string hash;
+  };
+  mutable std::mutex mutex_;
+  std::shared_ptr<const Entry> entry_;
+};
+
+LastSaved& last_saved() {
+  static LastSaved saved;
+  return saved;
+}
+
+std::future<std::string> hash_beside(std::string_view content) {
+  return beside([content] { return fnv1a64_hex(content); });
+}
+
 // Kept only as a safety copy: every failure is ignored and the save goes on.
 void keep_previous_version(const SettingsSource& settings, std::string_view root, const os::Bytes& bytes) {
   auto dir = recovery_dir(settings);
@@ -54,28 +93,55 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
   (void)file->write_all(bytes);
 }
 
-// Answers the hash of the new content, which the read-back must match byte for byte. The temporary file
-// is written and flushed while the current file is read and hashed; it takes the target's place only
-// when the hash matched, and is removed otherwise.
-Outcome<std::string> replace_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                                     std::string_view content, std::string_view expected_hash) {
-  auto preparing = std::async(std::launch::async, [&] {
-    return prepare_atomic_write(target, bytes_of(content), Overwrite::allowed);
-  });
+// Reads the current file and tests its hash; keeps it as the previous version when it matched. Sets the
+// content's hash.
+Outcome<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
+                            std::string_view content, std::string_view expected_hash,
+                            std::future<std::string>& content_hash) {
   auto current = os::read_file(target);
-  std::optional<std::array<std::string, 2>> hashes;
-  if (current) hashes = fnv1a64_hex_pair(*current, bytes_of(content));
-  auto prepared = preparing.get();
-
   if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
-  auto& [current_hash, content_hash] = *hashes;
+  std::string current_hash;
+  if (auto known = last_saved().hash_if_holding(target, *current)) {
+    current_hash = std::move(*known);
+    content_hash = hash_beside(content);
+  } else {
+    auto [current_of, content_of] = fnv1a64_hex_pair(*current, bytes_of(content));
+    current_hash = std::move(current_of);
+    std::promise<std::string> computed;
+    computed.set_value(std::move(content_of));
+    content_hash = computed.get_future();
+  }
   if (current_hash != expected_hash) {
     return std::unexpected(coded_error(Code::CONFLICT, "the data file was changed outside Velloran Planner"));
   }
   keep_previous_version(settings, root, *current);
+  return {};
+}
+
+// The temporary file is written and flushed while the current file is checked beside; it takes the
+// target's place only when the current file's hash matched, and is removed otherwise.
+Outcome<void> replace_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
+                              std::string_view content, std::string_view expected_hash,
+                              std::future<std::string>& content_hash) {
+  auto checking = beside([&] { return check_current(settings, root, target, content, expected_hash, content_hash); });
+  auto prepared = prepare_atomic_write(target, bytes_of(content), Overwrite::allowed);
+  if (auto checked = checking.get(); !checked) return checked;
   if (!prepared) return std::unexpected(prepared.error());
-  if (auto written = prepared->commit(); !written) return std::unexpected(written.error());
-  return std::move(content_hash);
+  return prepared->commit(FolderSync::by_caller);
+}
+
+// The stamp of the bytes read back, which must be the content's.
+Outcome<FileStamp> read_back(const os::Path& target, std::string_view content, std::future<std::string>& content_hash) {
+  auto back = os::read_file(target);
+  if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
+  if (!std::ranges::equal(*back, bytes_of(content))) {
+    return std::unexpected(coded_error(Code::VERIFY, "read-back of the data file did not match what was written"));
+  }
+  // Equal bytes have equal hashes: the content's serves for the bytes read back.
+  std::string hash = content_hash.get();
+  FileStamp stamp = make_file_stamp(target, back->size(), hash);
+  last_saved().remember(target, std::move(*back), std::move(hash));
+  return stamp;
 }
 
 }  // namespace
@@ -91,11 +157,11 @@ Outcome<ReadTextResult> read_text(std::string_view root, std::string_view rel) {
   if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
-  auto bytes = os::read_file(*path);
-  if (!bytes) return std::unexpected(map_io_error(bytes.error(), "read " + std::string(rel)));
-  FileStamp stamp = make_file_stamp(*path, *bytes);
-  if (!is_utf8(*bytes)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
-  return ReadTextResult{std::string(bytes->begin(), bytes->end()), std::move(stamp)};
+  auto text = os::read_file_text(*path);
+  if (!text) return std::unexpected(map_io_error(text.error(), "read " + std::string(rel)));
+  FileStamp stamp = make_file_stamp(*path, bytes_of(*text));
+  if (!is_utf8(*text)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
+  return ReadTextResult{std::move(*text), std::move(stamp)};
 }
 
 Outcome<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel) {
@@ -120,25 +186,20 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   auto lock = target_locks().for_path(target->native());
   std::lock_guard guard(*lock);
 
-  std::optional<std::string> content_hash;
+  std::future<std::string> content_hash;
+  Outcome<void> written;
   if (mode == "create" || !expected_hash) {
+    content_hash = hash_beside(content);
     const auto overwrite = mode == "create" ? Overwrite::forbidden : Overwrite::allowed;
-    auto written = write_file_atomic(*target, bytes_of(content), overwrite);
-    if (!written) return std::unexpected(written.error());
+    auto prepared = prepare_atomic_write(*target, bytes_of(content), overwrite);
+    written = prepared ? prepared->commit(FolderSync::by_caller) : std::unexpected(prepared.error());
   } else {
-    auto replaced = replace_guarded(settings, root, *target, content, *expected_hash);
-    if (!replaced) return std::unexpected(replaced.error());
-    content_hash = std::move(*replaced);
+    written = replace_guarded(settings, root, *target, content, *expected_hash, content_hash);
   }
-
-  auto back = os::read_file(*target);
-  if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
-  if (!std::ranges::equal(*back, bytes_of(content))) {
-    return std::unexpected(coded_error(Code::VERIFY, "read-back of the data file did not match what was written"));
-  }
-  // Equal bytes have equal hashes: the one computed beside the current file's serves for the read-back.
-  if (content_hash) return make_file_stamp(*target, back->size(), std::move(*content_hash));
-  return make_file_stamp(*target, *back);
+  // The new name is made durable beside the read-back, which does not depend on it.
+  auto folder_synced = beside([folder = target->parent_path()] { (void)os::sync_dir(folder); });
+  if (!written) return std::unexpected(written.error());
+  return read_back(*target, content, content_hash);
 }
 
 Outcome<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {

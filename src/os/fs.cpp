@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace vp::os {
 namespace {
@@ -34,14 +35,39 @@ Metadata from_stat(const struct stat& st) {
   return m;
 }
 
-Result<File> open_for_write(const Path& path, int flags) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+// A FIFO, socket or device: reading or writing it could wait forever or never end.
+Error not_regular_error() { return error_fixed("not a regular file"); }
+
+bool is_special(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode); }
+
+int open_retrying(const Path& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens a regular file and nothing else, without waiting on the way: a FIFO or device found by the look
+// beforehand is never opened, and one that takes its place meanwhile is opened without blocking and
+// refused by the type of what was opened. A folder answers "is a directory".
+Result<File> open_regular(const Path& path, int flags, struct stat& st) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  const bool seen = ::stat(path.c_str(), &st) == 0;
+  if (seen && is_special(st.st_mode)) return std::unexpected(not_regular_error());
+  flags |= O_CLOEXEC | O_NOCTTY;
+  int fd = open_retrying(path, flags | O_NONBLOCK);
+  // Only a lease held by another program refuses a non-blocking open of a regular file; wait for it as
+  // any reader would.
+  if (fd < 0 && errno == EWOULDBLOCK && seen && S_ISREG(st.st_mode)) fd = open_retrying(path, flags);
   if (fd < 0) return fail_errno();
-  return File(fd);
+  File file(fd);
+  if (::fstat(fd, &st) != 0) return fail_errno();
+  if (S_ISDIR(st.st_mode)) return std::unexpected(error_from_errno(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(not_regular_error());
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return fail_errno();
+  return file;
 }
 
 }  // namespace
@@ -70,36 +96,47 @@ bool is_regular_file(const Path& path) {
   return m && m->type == FileType::regular;
 }
 
-Result<Bytes> read_file(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail_errno();
+namespace {
+
+template <class Buffer>
+Result<Buffer> read_whole(const Path& path) {
   struct stat st;
-  Bytes out;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    // One byte more than the size, so that the read that finds the end needs no larger buffer.
-    out.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  }
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == out.size()) out.resize(std::max({out.capacity(), filled * 2, std::size_t{65536}}));
-    ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      return std::unexpected(error_from_errno(saved));
+  auto file = open_regular(path, O_RDONLY, st);
+  if (!file) return std::unexpected(file.error());
+  const int fd = file->fd();
+  // Sized once from the file's size, with one byte more so that the read that finds the end needs no
+  // larger buffer. A file that grows meanwhile is read on, the buffer doubling.
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  Buffer out;
+  try {
+    if (size >= out.max_size()) return std::unexpected(error_from_errno(ENOMEM));
+    out.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+      if (filled == out.size()) {
+        if (out.size() > out.max_size() / 2) return std::unexpected(error_from_errno(ENOMEM));
+        out.resize(std::max(out.size() * 2, std::size_t{65536}));
+      }
+      const ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail_errno();
+      }
+      if (n == 0) break;
+      filled += static_cast<std::size_t>(n);
     }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+    out.resize(filled);
+  } catch (const std::bad_alloc&) {
+    // More than this process can hold: an answer, not the end of the program.
+    return std::unexpected(error_from_errno(ENOMEM));
   }
-  ::close(fd);
-  out.resize(filled);
   return out;
 }
+
+}  // namespace
+
+Result<Bytes> read_file(const Path& path) { return read_whole<Bytes>(path); }
+Result<std::string> read_file_text(const Path& path) { return read_whole<std::string>(path); }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -137,8 +174,18 @@ Status File::close() {
   return {};
 }
 
-Result<File> create_new(const Path& path) { return open_for_write(path, O_EXCL); }
-Result<File> create_truncate(const Path& path) { return open_for_write(path, O_TRUNC); }
+Result<File> create_new(const Path& path) {
+  if (has_nul(path)) return std::unexpected(nul_error());
+  // Nothing may be at the path, so no FIFO or device can be opened here.
+  const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+  if (fd < 0) return fail_errno();
+  return File(fd);
+}
+
+Result<File> create_truncate(const Path& path) {
+  struct stat st;
+  return open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, st);
+}
 
 Status rename_replace(const Path& from, const Path& to) {
   if (has_nul(from) || has_nul(to)) return std::unexpected(nul_error());

@@ -88,7 +88,8 @@ std::optional<Version> parse_version(std::string_view text) {
   Version v{*major, *minor, *patch, {}};
   if (!pre.empty()) {
     for (auto part : split(pre, '.')) {
-      if (!identifier_chars(part) || (all_digits(part) && !number(part))) return std::nullopt;
+      // A numeric identifier has no leading zero but may be of any length: it compares by its digits.
+      if (!identifier_chars(part) || (all_digits(part) && part.size() > 1 && part.front() == '0')) return std::nullopt;
       v.pre.emplace_back(part);
     }
   }

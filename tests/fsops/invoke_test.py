@@ -6,11 +6,14 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
 
 TOOL = os.environ.get("VP_INVOKE", "")
+# The sanitizer build reserves far more address space than any limit that a test could set.
+SANITIZED = os.environ.get("VP_SANITIZED", "") not in ("", "0", "OFF")
 
 
 def fnv1a64(data):
@@ -137,6 +140,122 @@ class FileService(unittest.TestCase):
             {"ok": True, "value": None},
             {"ok": True, "value": None},
         ])
+
+
+
+DATA = "velloran-planner.json"
+NOT_REGULAR = "not a regular file"
+
+
+def make_fifo(path):
+    os.mkfifo(path)
+
+
+def make_socket(path):
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(path)
+    return server
+
+
+def make_zero_link(path):
+    os.symlink("/dev/zero", path)
+
+
+def make_folder(path):
+    os.mkdir(path)
+
+
+def make_sparse(path):
+    with open(path, "wb") as f:
+        f.truncate(8 << 30)
+
+
+class SpecialFiles(unittest.TestCase):
+    """Every command that reads a whole file, given something that is not a regular file where a file is
+    expected, answers at once with the command's context and the system text, and the tool goes on."""
+
+    # what, how it is made, the system text, the limit the tool runs under, whether a copy fails on it
+    CASES = [
+        ("fifo", make_fifo, NOT_REGULAR, None, True),
+        ("socket", make_socket, NOT_REGULAR, None, True),
+        ("link to /dev/zero", make_zero_link, NOT_REGULAR, None, True),
+        ("folder", make_folder, "Is a directory (os error 21)", None, False),
+        ("sparse 8 GiB file", make_sparse, "Cannot allocate memory (os error 12)", 2 << 30, True),
+    ]
+
+    def setUp(self):
+        if not TOOL:
+            self.skipTest("VP_INVOKE is not set")
+        self.top = tempfile.mkdtemp(prefix="vp-special-")
+        self.kept = []
+
+    def tearDown(self):
+        for server in self.kept:
+            server.close()
+        shutil.rmtree(self.top, ignore_errors=True)
+
+    def place(self, make, path):
+        made = make(path)
+        if made is not None:
+            self.kept.append(made)
+
+    def test_every_whole_file_read_refuses_at_once_and_the_tool_goes_on(self):
+        for what, make, text, address_space, copy_fails in self.CASES:
+            if address_space and SANITIZED:
+                continue
+            with self.subTest(what):
+                self.check_case(make, text, address_space, copy_fails)
+
+    def check_case(self, make, text, address_space, copy_fails):
+        home = tempfile.mkdtemp(dir=self.top)
+        settings = os.path.join(home, "data", "com.marvossen.velloranplanner")
+        os.makedirs(os.path.join(settings, "recovery"))
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
+        files, guarded = os.path.join(home, "files"), os.path.join(home, "guarded")
+        for root in (files, guarded):
+            for folder in ("Genshin Impact", "Honkai Star Rail"):
+                os.makedirs(os.path.join(root, folder))
+        with open(os.path.join(files, "plain.txt"), "w") as f:
+            f.write("plain")
+        with open(os.path.join(files, DATA), "w") as f:
+            f.write("{}")
+        # The odd entry: among the workspace's files, as the data file, the settings file, a recovery file.
+        odd_rel = "Honkai Star Rail/odd"
+        odd = os.path.join(files, odd_rel)
+        for path in (odd, os.path.join(guarded, DATA), os.path.join(settings, "app-config.json"),
+                     os.path.join(settings, "recovery", "odd.json")):
+            self.place(make, path)
+
+        requests = [
+            ({"cmd": "read_text", "args": {"root": files, "rel": odd_rel}}, "IO: read %s: %s" % (odd_rel, text)),
+            ({"cmd": "read_bytes", "args": {"root": files, "rel": odd_rel}}, "IO: read %s: %s" % (odd_rel, text)),
+            ({"cmd": "file_stamp", "args": {"root": files, "rel": odd_rel}}, "IO: read file: " + text),
+            ({"cmd": "read_external", "args": {"path": odd}}, "IO: read %s: %s" % (odd, text)),
+            ({"cmd": "write_text_guarded", "args": {"root": guarded, "rel": DATA, "content": "{}",
+                                                    "mode": "replace", "expectedHash": "cbf29ce484222325"}},
+             "IO: read current data file: " + text),
+            ({"cmd": "load_app_config"}, "IO: read app settings: " + text),
+            ({"cmd": "read_recovery", "args": {"name": "odd.json"}}, "IO: read recovery file: " + text),
+            ({"cmd": "copy_workspace", "args": {"src": files, "dst": os.path.join(home, "copy")}},
+             "IO: read %s: %s" % (odd, text) if copy_fails else None),
+        ]
+        # After each odd request a plain one, which must be answered too.
+        plain = {"cmd": "read_bytes", "args": {"root": files, "rel": "plain.txt"}}
+        lines = "".join(json.dumps(request) + "\n" + json.dumps(plain) + "\n" for request, _ in requests)
+        command = [TOOL] if address_space is None else ["prlimit", "--as=%d" % address_space, TOOL]
+        done = subprocess.run(command, input=lines.encode(), capture_output=True, env=env, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        out = [json.loads(line) for line in done.stdout.decode().splitlines()]
+        self.assertEqual(len(out), 2 * len(requests))
+        for i, (request, expected) in enumerate(requests):
+            answer, after = out[2 * i], out[2 * i + 1]
+            if expected is None:
+                self.assertTrue(answer["ok"], answer)
+            else:
+                self.assertEqual(answer, {"ok": False, "error": expected}, request["cmd"])
+            self.assertEqual(after, {"ok": True, "bytes_b64": base64.b64encode(b"plain").decode()}, request["cmd"])
+        # Nothing was written beside the odd data file.
+        self.assertEqual(sorted(os.listdir(guarded)), ["Genshin Impact", "Honkai Star Rail", DATA])
 
 
 if __name__ == "__main__":

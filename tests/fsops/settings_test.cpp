@@ -1,6 +1,8 @@
 // The settings folder, the settings file, the application facts and the recovery folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "settings_source.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/settings.hpp"
@@ -168,6 +170,8 @@ TEST(Recovery, WriteReadDeleteList) {
   EXPECT_EQ(read_recovery(s.source, "latin1.json").error().text,
             "IO: read recovery file: stream did not contain valid UTF-8");
   EXPECT_EQ(read_recovery(s.source, "sub").error().text, "IO: read recovery file: Is a directory (os error 21)");
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_recovery(s.source, "pipe.json").error().text, "IO: read recovery file: not a regular file");
 }
 
 TEST(Recovery, FolderRemovedIsMadeAgainByEveryOperation) {

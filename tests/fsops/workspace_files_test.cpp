@@ -1,6 +1,8 @@
 // Reads and writes of single workspace files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "settings_source.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/text.hpp"
@@ -37,6 +39,7 @@ TEST_F(WorkspaceFiles, ReadTextKeepsBytesAndStampsThem) {
 TEST_F(WorkspaceFiles, ReadFailures) {
   test::write_file(ws / "latin1.json", "caf\xE9");
   std::filesystem::create_directory(ws / "folder");
+  ASSERT_EQ(::mkfifo((ws / "pipe").c_str(), 0600), 0);
   const std::string missing_root = (ws / "missing").string();
   struct Case {
     std::string root, rel, read_text_error, read_bytes_error;
@@ -51,6 +54,7 @@ TEST_F(WorkspaceFiles, ReadFailures) {
        "NOT_FOUND: read a.png: No such file or directory (os error 2)"},
       {"", "a", "UNAVAILABLE: workspace folder is not available: ", "INVALID_PATH: empty workspace path"},
       {root, "folder", "IO: read folder: Is a directory (os error 21)", "IO: read folder: Is a directory (os error 21)"},
+      {root, "pipe", "IO: read pipe: not a regular file", "IO: read pipe: not a regular file"},
       {root, std::string("a\0b", 3), "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte",
        "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte"},
   };
@@ -77,6 +81,8 @@ TEST_F(WorkspaceFiles, FileStampWithoutRootCheck) {
   }
   std::filesystem::create_directory(ws / "folder");
   EXPECT_EQ(file_stamp(root, "folder").error().text, "IO: read file: Is a directory (os error 21)");
+  ASSERT_EQ(::mkfifo((ws / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(file_stamp(root, "pipe").error().text, "IO: read file: not a regular file");
   EXPECT_EQ(file_stamp(" ", "a").error().text, "INVALID_PATH: empty workspace path");
 }
 
@@ -123,6 +129,34 @@ TEST_F(WorkspaceFiles, ReplaceOfAMissingFile) {
   ASSERT_TRUE(save("x", "Create", std::nullopt));  // any mode but "create" replaces
   EXPECT_EQ(test::read_file(data), "x");
   EXPECT_FALSE(std::filesystem::exists(settings.app_data));
+}
+
+// A change made outside between two saves is found by its hash, also when it keeps the size of the
+// file that this process last saved.
+TEST_F(WorkspaceFiles, ChangeBetweenSavesIsAConflict) {
+  auto first = save("one", "create", std::nullopt);
+  ASSERT_TRUE(first);
+  test::write_file(data, "two");
+  EXPECT_EQ(save("three", "replace", first->hash).error().text,
+            "CONFLICT: the data file was changed outside Velloran Planner");
+  EXPECT_EQ(test::read_file(data), "two");
+  auto after_outside = save("four", "replace", fnv1a64_hex(std::string_view("two")));
+  ASSERT_TRUE(after_outside);
+  EXPECT_EQ(test::read_file(previous_copy()), "two");
+  // Back to the bytes of an earlier save: the hash is still that of what the file holds.
+  test::write_file(data, "one");
+  EXPECT_EQ(save("five", "replace", after_outside->hash).error().text,
+            "CONFLICT: the data file was changed outside Velloran Planner");
+  EXPECT_TRUE(save("five", "replace", first->hash));
+}
+
+// A data file that is a FIFO is refused at the guard's read, without waiting for a writer, and stays.
+TEST_F(WorkspaceFiles, GuardedReplaceOfAFifo) {
+  ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+  EXPECT_EQ(save("x", "replace", "cbf29ce484222325").error().text, "IO: read current data file: not a regular file");
+  EXPECT_EQ(std::filesystem::status(data).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(test::names_in(ws.path()), std::vector<std::string>{"velloran-planner.json"});
+  EXPECT_FALSE(std::filesystem::exists(previous_copy()));
 }
 
 TEST_F(WorkspaceFiles, GuardedSaveGoesOnWithoutARecoveryFolder) {

@@ -1,6 +1,8 @@
 // The verified workspace copy.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "support/temp_dir.hpp"
@@ -167,6 +169,24 @@ TEST_F(Copy, FailurePartWayLeavesWhatWasMadeAndTheSourceUntouched) {
   EXPECT_EQ(made.at("Genshin Impact/chars/b.png"), std::string(20, 'b'));
   EXPECT_EQ(made.at("Honkai Star Rail"), "/");
   EXPECT_FALSE(made.contains("Honkai Star Rail/broken.png"));
+}
+
+// A FIFO or a link to a device in a game folder fails the copy as an unreadable file does, at once.
+TEST_F(Copy, SpecialFilesFailLikeUnreadableFiles) {
+  const fs::path entry = src / "Honkai Star Rail/odd";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", entry); }},
+  };
+  int n = 0;
+  for (const auto& [what, make] : cases) {
+    fs::remove(entry);
+    make();
+    const fs::path dst = dir / ("Copy" + std::to_string(++n));
+    EXPECT_EQ(copy_to(dst), "IO: read " + entry.string() + ": not a regular file") << what;
+    EXPECT_EQ(tree_of(dst).at("Genshin Impact/a.png"), std::string(10, 'a')) << what;
+    EXPECT_FALSE(fs::exists(dst / "Honkai Star Rail/odd")) << what;
+  }
 }
 
 TEST_F(Copy, SystemFailuresCarryTheirContext) {

@@ -32,9 +32,14 @@ struct Metadata {
 [[nodiscard]] bool is_directory(const Path& path);     // links followed; false on any failure
 [[nodiscard]] bool is_regular_file(const Path& path);  // links followed; false on any failure
 
+// The whole content of a regular file (links followed). A folder fails with EISDIR; a FIFO, socket or
+// device with the fixed text "not a regular file", without waiting on it; a content too large to hold
+// with ENOMEM.
 [[nodiscard]] Result<Bytes> read_file(const Path& path);
+// The same into a string, for text that is answered as a string (no second copy).
+[[nodiscard]] Result<std::string> read_file_text(const Path& path);
 
-// An open file for writing, closed by its destructor.
+// An open file, closed by its destructor.
 class File {
  public:
   File() = default;
@@ -58,7 +63,7 @@ class File {
 
 // Creates a new file; fails with already_exists when anything is at the path.
 [[nodiscard]] Result<File> create_new(const Path& path);
-// Creates or truncates.
+// Creates or truncates a regular file; anything else at the path fails as read_file says.
 [[nodiscard]] Result<File> create_truncate(const Path& path);
 
 // Renames, replacing an existing target.

@@ -1,0 +1,59 @@
+// The release manifest, fetched from the update address. Whatever the bytes, a release is offered only
+// when the manifest names a version newer than the running one, and it carries exactly what the
+// manifest holds for this platform; no release means a version that is not newer; anything else is one
+// of the manifest's error texts.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "vp/update/manifest.hpp"
+#include "vp/update/version.hpp"
+
+namespace {
+
+using namespace vp::update;
+
+constexpr std::string_view kRunning = "1.4.0";
+constexpr std::string_view kPlatform = "linux-x86_64";
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Version running = *parse_version(kRunning);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto selected = select_release(text, kRunning, kPlatform);
+  if (!selected) {
+    check(selected.error().starts_with("the update manifest"));
+    return 0;
+  }
+
+  // Read again on its own: the manifest is a JSON object with a version text.
+  const auto doc = nlohmann::json::parse(text, nullptr, false);
+  check(doc.is_object() && doc.contains("version") && doc["version"].is_string());
+  const auto offered = parse_version(doc["version"].get<std::string>());
+  check(offered.has_value());
+  if (!selected->has_value()) {
+    check(!is_newer(*offered, running));
+    return 0;
+  }
+
+  const Release& release = **selected;
+  check(is_newer(*offered, running));
+  check(release.version == doc["version"].get<std::string>());
+  check(release.platform == kPlatform);
+  const auto& entry = doc["platforms"][std::string(kPlatform)];
+  check(!release.url.empty() && release.url == entry["url"].get<std::string>());
+  check(release.signature == entry["signature"].get<std::string>());
+  const auto notes = doc.find("notes");
+  check(release.notes == (notes == doc.end() || notes->is_null() ? "" : notes->get<std::string>()));
+  const auto pub_date = doc.find("pub_date");
+  if (release.pub_date) check(*release.pub_date == pub_date->get<std::string>() && !release.pub_date->empty());
+  return 0;
+}
