@@ -6,8 +6,8 @@
   with a page that paints before it reports; and how long after the window mapped each page was painted;
 - cold start, exec to the window shown: the shell probe and the bare host with a page that reports ready
   at once, and both with the page handshake (two animation frames or 500 ms);
-- round trip of a trivial command (answered on the main thread) over 1,000 calls, median and p99 of the
-  per-call time of 100 runs of 10 calls (the page's clock ticks in whole milliseconds); five rounds, the
+- round trip of a trivial command (answered on the main thread) over 5,000 calls, median and p99 of the
+  per-call time of 100 runs of 50 calls (the page's clock ticks in whole milliseconds); five rounds, the
   median round counts;
 - raw-byte throughput of an 8 MiB body each way (page to host, host to page);
 - memory: the shell's peak resident size for a 256 MiB raw body that the channel reads (as write_bytes
@@ -61,15 +61,15 @@ const once = () => { if (!done) { done = true; call('ready'); } };
 setTimeout(once, 500);
 requestAnimationFrame(() => requestAnimationFrame(once));
 """,
-    # The page's clock ticks in whole milliseconds, so the 1,000 calls are timed in 100 runs of 10.
+    # The page's clock ticks in whole milliseconds, so the 5,000 calls are timed in 100 runs of 50.
     "roundtrip": """
 (async () => {
   for (let i = 0; i < 50; i++) await call('noop');
   const samples = [];
   for (let run = 0; run < 100; run++) {
     const t = performance.now();
-    for (let i = 0; i < 10; i++) await call('noop');
-    samples.push((performance.now() - t) / 10);
+    for (let i = 0; i < 50; i++) await call('noop');
+    samples.push((performance.now() - t) / 50);
   }
   await call('report', { samples });
 })();

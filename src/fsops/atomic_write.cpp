@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -38,6 +39,27 @@ CodedError already_exists(const os::Path& target) {
 
 void discard(const os::Path& temp) { (void)os::remove_file(temp); }
 
+// Writes the whole content into the file; answers how many bytes that was.
+Outcome<std::uint64_t> write_content(os::File& file, const WriteSource& source) {
+  if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&source)) {
+    if (auto written = file.write_all(*bytes); !written) return std::unexpected(map_io_error(written.error(), "write temporary file"));
+    return bytes->size();
+  }
+  const auto& next = std::get<ChunkSource>(source);
+  constexpr std::size_t kChunk = 1024 * 1024;
+  auto chunk = std::make_unique<std::uint8_t[]>(kChunk);
+  std::uint64_t total = 0;
+  for (;;) {
+    auto got = next(std::span(chunk.get(), kChunk));
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) return total;
+    if (auto written = file.write_all(std::span(chunk.get(), *got)); !written) {
+      return std::unexpected(map_io_error(written.error(), "write temporary file"));
+    }
+    total += *got;
+  }
+}
+
 constexpr std::uint64_t kNameTimeUnitNs = 100;
 
 // The time in a temporary file's name: the system clock in steps of 100 ns, never the same step twice in
@@ -66,8 +88,9 @@ std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::
   return name;
 }
 
-Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
-                                            Overwrite overwrite) {
+namespace {
+
+Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source, Overwrite overwrite) {
   const auto split = split_target(target.native());
   if (!split) return std::unexpected(coded_error(Code::INVALID_PATH, "path has no parent folder"));
   if (!os::is_directory(split->parent)) {
@@ -81,16 +104,25 @@ Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<co
 
   auto file = os::create_new(temp);
   if (!file) return std::unexpected(map_io_error(file.error(), "create temporary file"));
-  auto written = file->write_all(bytes);
-  if (written) written = file->flush();
-  if (!written) {
+  auto size = write_content(*file, source);
+  if (size) {
+    if (auto flushed = file->flush(); !flushed) size = std::unexpected(map_io_error(flushed.error(), "write temporary file"));
+  }
+  if (!size) {
     (void)file->close();
     discard(temp);
-    return std::unexpected(map_io_error(written.error(), "write temporary file"));
+    return std::unexpected(size.error());
   }
   // The data is on disk after the flush; a late close error cannot lose it.
   (void)file->close();
-  return PreparedWrite(target, std::move(temp), split->parent, bytes.size(), overwrite);
+  return PreparedWrite(target, std::move(temp), split->parent, *size, overwrite);
+}
+
+}  // namespace
+
+Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
+                                            Overwrite overwrite) {
+  return prepare(target, WriteSource(bytes), overwrite);
 }
 
 PreparedWrite::PreparedWrite(os::Path target, os::Path temp, os::Path parent, std::uint64_t size, Overwrite overwrite)
@@ -132,7 +164,13 @@ Outcome<void> PreparedWrite::commit(FolderSync folder_sync) {
 }
 
 Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes, Overwrite overwrite) {
-  auto prepared = prepare_atomic_write(target, bytes, overwrite);
+  auto prepared = prepare(target, WriteSource(bytes), overwrite);
+  if (!prepared) return std::unexpected(prepared.error());
+  return prepared->commit();
+}
+
+Outcome<void> write_file_atomic(const os::Path& target, const ChunkSource& source, Overwrite overwrite) {
+  auto prepared = prepare(target, WriteSource(source), overwrite);
   if (!prepared) return std::unexpected(prepared.error());
   return prepared->commit();
 }

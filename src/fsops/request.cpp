@@ -40,9 +40,10 @@ Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_
   return utf8_lossy(percent_decode(*value));
 }
 
-Outcome<std::span<const std::uint8_t>> expect_binary_body(const RawRequest& request) {
+Outcome<WriteSource> expect_binary_body(const RawRequest& request) {
+  if (request.source != nullptr) return WriteSource(*request.source);
   if (request.body == nullptr) return std::unexpected(coded_error(Code::IO, "expected a binary request body"));
-  return std::span<const std::uint8_t>(*request.body);
+  return WriteSource(std::span<const std::uint8_t>(*request.body));
 }
 
 }  // namespace vp::fsops

@@ -222,7 +222,8 @@ Outcome<void> write_bytes(const RawRequest& request) {
   if (auto ok = require_workspace_folder(*root); !ok) return std::unexpected(ok.error());
   auto target = resolve_workspace_path(*root, *rel);
   if (!target) return std::unexpected(target.error());
-  return write_file_atomic(*target, *body, replace ? Overwrite::allowed : Overwrite::forbidden);
+  const auto overwrite = replace ? Overwrite::allowed : Overwrite::forbidden;
+  return std::visit([&](const auto& content) { return write_file_atomic(*target, content, overwrite); }, *body);
 }
 
 }  // namespace vp::fsops

@@ -86,8 +86,7 @@ void read_bytes(const AppHandle&, InvokeRequest& request) {
 }
 
 void write_bytes(const AppHandle&, InvokeRequest& request) {
-  const auto* body = std::get_if<shell::Bytes>(&request.payload);
-  answer_null(request, fsops::write_bytes(fsops::RawRequest{body, &request.headers.items()}));
+  answer_null(request, reply::with_raw_request(request, fsops::write_bytes));
 }
 
 void write_recovery(const AppHandle& app, InvokeRequest& request) {

@@ -72,8 +72,7 @@ void read_external(const AppHandle&, InvokeRequest& request) {
 }
 
 void write_external(const AppHandle&, InvokeRequest& request) {
-  const auto* body = std::get_if<shell::Bytes>(&request.payload);
-  answer_null(request, fsops::write_external(fsops::RawRequest{body, &request.headers.items()}));
+  answer_null(request, reply::with_raw_request(request, fsops::write_external));
 }
 
 void open_folder(const AppHandle&, InvokeRequest& request) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "vp/fsops/errors.hpp"
+#include "vp/fsops/request.hpp"
 #include "vp/shell/args.hpp"
 #include "vp/shell/ipc.hpp"
 
@@ -31,6 +32,23 @@ std::optional<std::array<std::string, N>> text_args(shell::InvokeRequest& reques
     values[i] = std::move(*value);
   }
   return values;
+}
+
+// Runs a raw-body command's body on what it sees of the request: the bytes at hand, or the unread body,
+// which the body then reads as it writes.
+template <class Body>
+auto with_raw_request(shell::InvokeRequest& request, Body&& body) {
+  fsops::RawRequest raw{.body = std::get_if<shell::Bytes>(&request.payload), .headers = &request.headers.items()};
+  fsops::ChunkSource source;
+  if (auto* unread = std::get_if<std::unique_ptr<shell::BodyReader>>(&request.payload)) {
+    source = [reader = unread->get()](std::span<std::uint8_t> into) -> fsops::Outcome<std::size_t> {
+      auto got = reader->read(into);
+      if (!got) return std::unexpected(fsops::coded_error(fsops::Code::IO, "read request body: " + got.error()));
+      return *got;
+    };
+    raw.source = &source;
+  }
+  return body(raw);
 }
 
 // The body's value turned into a reply, or its error text.

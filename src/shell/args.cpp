@@ -20,7 +20,7 @@ std::string_view type_word(const Json& value) {
 
 // A found value, or the argument error for a bytes payload or a missing key.
 std::expected<const Json*, std::string> find_arg(const InvokeRequest& request, std::string_view key) {
-  if (std::holds_alternative<Bytes>(request.payload)) {
+  if (!std::holds_alternative<Json>(request.payload)) {
     return std::unexpected(invalid_args_text(
         request.name, key,
         "command " + request.name + " expected a value for key " + std::string(key) +

@@ -125,10 +125,12 @@ void dispatch(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Ca
                                              });
 }
 
-// Read and decoded here when the bridge announces a small body; anything larger, or of unknown length, on
-// the pool, so that the window keeps answering while an upload is read.
+// A body the bridge announces as this small is read at once, here.
 constexpr std::uint64_t kInlineBodyBytes = 64 * 1024;
 
+// Larger bodies never hold up the main thread: a raw one goes to the command unread, which reads it as it
+// writes it (so an upload is not held in memory whole), and named arguments are read and decoded on the
+// pool.
 void receive(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Caller caller, Headers headers) {
   const auto announced = announced_length(headers);
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
@@ -139,17 +141,24 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Cal
     dispatch(app, request, std::move(name), std::move(caller), std::move(headers), std::move(payload));
     return;
   }
-  g_object_ref(request);
   auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
+  const std::string* type = headers.find("Content-Type");
+  if (body != nullptr && type != nullptr && !is_json_media_type(*type)) {
+    Payload unread = std::make_unique<StreamBody>(body, self);
+    dispatch(app, request, std::move(name), std::move(caller), std::move(headers), std::move(unread));
+    return;
+  }
+  g_object_ref(request);
   app.spawn_task([self, request, body, announced, name = std::move(name), caller = std::move(caller),
                   headers = std::move(headers)]() mutable {
     auto bytes = read_request_body(body, announced);
-    auto payload = bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
+    auto payload = std::make_shared<std::expected<Payload, std::string>>(
+        bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error())));
     // WebKit's objects are released on the main thread, where they live.
     self->run_on_main([self, request, body, name = std::move(name), caller = std::move(caller),
-                       headers = std::move(headers), payload = std::move(payload)]() mutable {
+                       headers = std::move(headers), payload]() mutable {
       if (body != nullptr) g_object_unref(body);
-      dispatch(*self, request, std::move(name), std::move(caller), std::move(headers), std::move(payload));
+      dispatch(*self, request, std::move(name), std::move(caller), std::move(headers), std::move(*payload));
       g_object_unref(request);
     });
   });

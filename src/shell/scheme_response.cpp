@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -46,32 +47,58 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
   g_object_unref(reply);
 }
 
+StreamBody::StreamBody(GInputStream* stream, std::weak_ptr<App> app) : stream_(stream), app_(std::move(app)) {}
+
+StreamBody::~StreamBody() {
+  auto app = app_.lock();
+  // Once the event loop has ended there is no main thread left to release it on; the process is ending.
+  if (app) (void)app->run_on_main([stream = stream_] { g_object_unref(stream); });
+}
+
+std::expected<std::size_t, std::string> StreamBody::read(std::span<std::uint8_t> into) {
+  gsize got = 0;
+  GError* error = nullptr;
+  if (!g_input_stream_read_all(stream_, into.data(), into.size(), &got, nullptr, &error)) {
+    std::string text = error != nullptr ? error->message : "the request body could not be read";
+    g_clear_error(&error);
+    return std::unexpected(std::move(text));
+  }
+  return got;
+}
+
 std::expected<Bytes, std::string> read_request_body(GInputStream* body, std::optional<std::uint64_t> announced) {
   Bytes out;
   if (body == nullptr) return out;
+  GError* error = nullptr;
+  // Appends up to `n` bytes; answers false on a failed read.
+  auto read_more = [&](std::size_t n, gsize& got) {
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    const gboolean ok = g_input_stream_read_all(body, out.data() + at, n, &got, nullptr, &error);
+    out.resize(at + got);
+    return ok != FALSE;
+  };
   try {
-    // One allocation when the length is known; the reads land in the buffer without zero-filling it first.
-    if (announced) out.reserve(static_cast<std::size_t>(*announced));
-    constexpr gsize kChunk = 256 * 1024;
-    auto chunk = std::make_unique<std::uint8_t[]>(kChunk);
-    GError* error = nullptr;
+    // One buffer of the announced length (the one byte more finds the end without a second buffer); then
+    // larger steps only if the body runs past it. The page's word is taken up to a point: a length far
+    // beyond any real message must not make the host touch that much memory up front.
+    constexpr std::uint64_t kTrusted = 64 * 1024 * 1024;
+    std::size_t step = announced ? static_cast<std::size_t>(std::min(*announced, kTrusted)) + 1 : 64 * 1024;
     for (;;) {
       gsize got = 0;
-      const gboolean ok = g_input_stream_read_all(body, chunk.get(), kChunk, &got, nullptr, &error);
-      out.insert(out.end(), chunk.get(), chunk.get() + got);
-      if (!ok) {
+      if (!read_more(step, got)) {
         std::string text = error != nullptr ? error->message : "the request body could not be read";
         g_clear_error(&error);
         return std::unexpected(std::move(text));
       }
-      if (got < kChunk) break;
+      if (got < step) return out;
+      step = std::max<std::size_t>(out.size(), 64 * 1024);
     }
   } catch (const std::bad_alloc&) {
     return std::unexpected(std::string("the request body is too large to hold in memory"));
   } catch (const std::length_error&) {
     return std::unexpected(std::string("the request body is too large to hold in memory"));
   }
-  return out;
 }
 
 }  // namespace vp::shell

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "vp/shell/app.hpp"
 #include "vp/shell/ipc.hpp"
 
 namespace vp::shell {
@@ -24,6 +27,23 @@ struct SchemeResponse {
 
 // Main thread. Finishes the request with the response; takes the body without copying it.
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response);
+
+// A request body left for its command to read, on whichever one thread runs it. WebKit's stream is let go
+// on the main thread, where it lives.
+class StreamBody final : public BodyReader {
+ public:
+  // Takes the stream's reference.
+  StreamBody(GInputStream* stream, std::weak_ptr<App> app);
+  ~StreamBody() override;
+  StreamBody(const StreamBody&) = delete;
+  StreamBody& operator=(const StreamBody&) = delete;
+
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into) override;
+
+ private:
+  GInputStream* stream_;
+  std::weak_ptr<App> app_;
+};
 
 // Reads a request body to its end, into a buffer sized once when its length was announced. Any thread, as
 // long as nothing else reads the stream meanwhile; no stream is an empty body.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <barrier>
 #include <mutex>
 #include <thread>
@@ -59,6 +60,29 @@ TEST_F(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
   EXPECT_EQ(test::read_file(target()), "second");
   ASSERT_TRUE(write_file_atomic(target(), bytes_of(""), Overwrite::allowed));
   EXPECT_EQ(test::read_file(target()), "");
+  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
+  // A source that hands out its bytes in uneven pieces, and one that fails part-way.
+  const std::string content(3 * 1024 * 1024 + 17, 'q');
+  auto pieces = [&content](std::size_t failing_after) {
+    return ChunkSource([&content, given = std::size_t{0}, calls = 0, failing_after](
+                           std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
+      if (++calls > static_cast<int>(failing_after)) return std::unexpected(coded_error(Code::IO, "read request body: gone"));
+      const std::size_t n = std::min({into.size(), content.size() - given, std::size_t{700000}});
+      std::copy_n(content.data() + given, n, into.data());
+      given += n;
+      return n;
+    });
+  };
+  ASSERT_TRUE(write_file_atomic(target(), pieces(1000), Overwrite::forbidden));
+  EXPECT_EQ(test::read_file(target()), content);
+
+  auto failed = write_file_atomic(target(), pieces(2), Overwrite::allowed);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text, "IO: read request body: gone");
+  EXPECT_EQ(test::read_file(target()), content);  // untouched
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 }
 

@@ -129,7 +129,12 @@ TEST(ExpectBinaryBody, RefusesJsonAndAcceptsEmptyBytes) {
   os::Bytes empty;
   auto got = expect_binary_body(RawRequest{&empty, nullptr});
   ASSERT_TRUE(got);
-  EXPECT_TRUE(got->empty());
+  EXPECT_TRUE(std::get<std::span<const std::uint8_t>>(*got).empty());
+  // A body still to be read comes as its source, whatever the bytes at hand say.
+  const ChunkSource source = [](std::span<std::uint8_t>) -> Outcome<std::size_t> { return 0; };
+  auto streamed = expect_binary_body(RawRequest{.body = nullptr, .headers = nullptr, .source = &source});
+  ASSERT_TRUE(streamed);
+  EXPECT_TRUE(std::holds_alternative<ChunkSource>(*streamed));
 }
 
 TEST(Utf8, ValidationMatchesTheStandard) {

@@ -12,6 +12,10 @@ using namespace vp::shell;
 
 namespace {
 
+struct EmptyBody final : BodyReader {
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t>) override { return 0; }
+};
+
 InvokeRequest request(std::string name, Payload payload) {
   InvokeRequest r;
   r.name = std::move(name);
@@ -48,16 +52,18 @@ TEST(Args, ErrorsFollowTheShellsForm) {
     Payload payload;
     std::string error;
   };
-  const Case cases[] = {
+  const std::string bytes_payload =
+      "invalid args `rel` for command `read_text`: command read_text expected a value for key rel but the IPC "
+      "call used a bytes payload";
+  Case cases[] = {
       {Json::object(), "invalid args `rel` for command `read_text`: command read_text missing required key rel"},
       {Json{{"rel", 5}}, "invalid args `rel` for command `read_text`: invalid type: integer, expected a string"},
       {Json{{"rel", nullptr}}, "invalid args `rel` for command `read_text`: invalid type: null, expected a string"},
-      {Bytes{1, 2},
-       "invalid args `rel` for command `read_text`: command read_text expected a value for key rel but the IPC "
-       "call used a bytes payload"},
+      {Bytes{1, 2}, bytes_payload},
+      {std::make_unique<EmptyBody>(), bytes_payload},  // a raw body not yet read
   };
-  for (const auto& c : cases) {
-    auto got = arg_string(request("read_text", c.payload), "rel");
+  for (auto& c : cases) {
+    auto got = arg_string(request("read_text", std::move(c.payload)), "rel");
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error(), c.error);
   }

@@ -1,7 +1,7 @@
 // A small program on the real shell, for the shell's end-to-end tests and benchmarks: it serves one
 // page file and knows these commands.
 //   ready   shows the main window (every time)     noop    answers null on the main thread
-//   sink    takes a raw body, answers null         source  answers 8 MiB of raw bytes
+//   sink    reads a raw body, answers null         source  answers 8 MiB of raw bytes
 //           (both from a pool task, as the program's task commands do)
 //   report  prints its arguments as one line and exits 0
 //   emit    emits the event {event, payload} from a pool task
@@ -41,6 +41,15 @@ bool handle(const AppHandle& app, InvokeRequest& request) {
     request.responder.respond(Json(nullptr));
   } else if (request.name == "sink") {
     app->spawn_task([req = std::make_shared<InvokeRequest>(std::move(request))] {
+      // A large body comes unread: take it in pieces, as a command that writes it to a file does.
+      if (auto* unread = std::get_if<std::unique_ptr<BodyReader>>(&req->payload)) {
+        std::vector<std::uint8_t> piece(1024 * 1024);
+        for (;;) {
+          auto got = (*unread)->read(piece);
+          if (!got) return req->responder.respond(reply_error(got.error()));
+          if (*got == 0) break;
+        }
+      }
       req->responder.respond(Json(nullptr));
     });
   } else if (request.name == "source") {

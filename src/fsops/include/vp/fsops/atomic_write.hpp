@@ -2,9 +2,12 @@
 // over the target, then a size check. Readers see the old file or the whole new one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "vp/fsops/errors.hpp"
 #include "vp/os/fs.hpp"
@@ -14,8 +17,16 @@ namespace vp::fsops {
 enum class Overwrite { forbidden, allowed };
 enum class FolderSync { now, by_caller };
 
+// Where a write's bytes come from when they are not at hand: each call fills the start of `into` with the
+// next bytes and answers how many, 0 at the end. They are written as they come, so they are never all in
+// memory; a failure of the source is the write's answer.
+using ChunkSource = std::function<Outcome<std::size_t>(std::span<std::uint8_t> into)>;
+// The new content: bytes at hand, or a source.
+using WriteSource = std::variant<std::span<const std::uint8_t>, ChunkSource>;
+
 [[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes,
                                               Overwrite overwrite);
+[[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, const ChunkSource& source, Overwrite overwrite);
 
 // The same write in two halves, so that other work can run while the temporary file is written and
 // flushed: prepare writes the flushed temporary file, commit puts it in the target's place. A prepared

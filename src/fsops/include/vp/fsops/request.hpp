@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/encoding.hpp"
 #include "vp/fsops/errors.hpp"
 #include "vp/os/fs.hpp"
@@ -16,10 +17,12 @@ namespace vp::fsops {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
-// What a raw-body command sees of its request. Both pointers are borrowed from the request.
+// What a raw-body command sees of its request. The pointers are borrowed from the request.
 struct RawRequest {
-  const os::Bytes* body = nullptr;      // nullptr when the payload was named arguments (JSON)
+  const os::Bytes* body = nullptr;      // the body at hand; nullptr when it is read as it is written, or
+                                        // when the payload was named arguments (JSON)
   const HeaderList* headers = nullptr;  // nullptr: no headers
+  const ChunkSource* source = nullptr;  // the body read as it is written
 };
 
 // The header's value (name compared without regard to ASCII case), percent-decoded and read as UTF-8
@@ -28,6 +31,6 @@ struct RawRequest {
 [[nodiscard]] Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_view name);
 
 // The raw body, or IO "expected a binary request body" for a JSON payload.
-[[nodiscard]] Outcome<std::span<const std::uint8_t>> expect_binary_body(const RawRequest& request);
+[[nodiscard]] Outcome<WriteSource> expect_binary_body(const RawRequest& request);
 
 }  // namespace vp::fsops

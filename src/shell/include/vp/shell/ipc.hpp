@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,8 +32,17 @@ class Headers {
   std::vector<std::pair<std::string, std::string>> items_;
 };
 
-// Named arguments (a JSON object) or a raw-byte body.
-using Payload = std::variant<Json, Bytes>;
+// A raw body read as it is used, so that an upload is never held in memory whole. One thread at a time
+// reads it.
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  // Fills the start of `into` with the next bytes and answers how many; 0 at the end.
+  [[nodiscard]] virtual std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into) = 0;
+};
+
+// Named arguments (a JSON object), a raw body at hand, or a raw body still to be read.
+using Payload = std::variant<Json, Bytes, std::unique_ptr<BodyReader>>;
 
 // What a request body carries: named arguments when its media type is JSON (an empty body, or no body and
 // no media type, is no arguments), raw bytes otherwise. Fails with the reason when the JSON is unusable.
