@@ -1,7 +1,7 @@
 // The release manifest, fetched from the update address. Whatever the bytes, a release is offered only
-// when the manifest names a version newer than the running one, and it carries exactly what the
-// manifest holds for this platform; no release means a version that is not newer; anything else is one
-// of the manifest's error texts.
+// when the manifest names a version newer than the running one, by release precedence and by the page's
+// rule alike, and it carries exactly what the manifest holds for this platform; no release means a version
+// that is not newer by one of the two; anything else is one of the manifest's error texts.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,13 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(doc.is_object() && doc.contains("version") && doc["version"].is_string());
   const auto offered = parse_version(doc["version"].get<std::string>());
   check(offered.has_value());
+  const bool newer = is_newer(*offered, running) && page_counts_newer(doc["version"].get<std::string>(), kRunning);
   if (!selected->has_value()) {
-    check(!is_newer(*offered, running));
+    check(!newer);
     return 0;
   }
 
   const Release& release = **selected;
-  check(is_newer(*offered, running));
+  check(newer);
   check(release.version == doc["version"].get<std::string>());
   check(release.platform == kPlatform);
   const auto& entry = doc["platforms"][std::string(kPlatform)];

@@ -19,7 +19,7 @@ max_len() {
   case "$1" in
     version) echo 256 ;;
     asset_path | header | workspace_path) echo 512 ;;
-    manifest) echo 4096 ;;
+    manifest | channel_args) echo 4096 ;;
     *) echo 1024 ;;
   esac
 }
