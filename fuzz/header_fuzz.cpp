@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "vp/fsops/encoding.hpp"
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/request.hpp"
 
 namespace {
@@ -17,13 +17,6 @@ using namespace vp::fsops;
 
 void check(bool ok) {
   if (!ok) std::abort();
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 bool header_text(const std::string& value) {
@@ -59,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string value = input.ConsumeRemainingBytesAsString();
 
   const auto decoded = header(name, value);
-  if (lower(name) != "x-rel") {
+  if (vp::encoding::lower_ascii(name) != "x-rel") {
     check(!decoded && decoded.error().text == "IO: missing header x-rel");
     return 0;
   }
@@ -67,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!decoded && decoded.error().text == "IO: failed to convert header to a str");
     return 0;
   }
-  check(decoded.has_value() && is_utf8(*decoded));
+  check(decoded.has_value() && vp::encoding::is_utf8(*decoded));
   if (value.find('%') == std::string::npos) check(*decoded == value);
   const auto again = header(name, percent_encoded(*decoded));
   check(again && *again == *decoded);

@@ -6,16 +6,6 @@
 namespace vp::fsops {
 namespace {
 
-bool equals_ascii_folded(std::string_view name, std::string_view lower) {
-  if (name.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 bool is_child_workspace(const os::Path& folder) {
   return os::is_directory(folder) && os::is_regular_file(folder / DATA_FILE_NAME);
 }
@@ -35,7 +25,8 @@ bool write_probe(const os::Path& root) {
 bool is_ignorable_name(std::string_view name) {
   if (name.empty()) return false;
   if (name.front() == '.') return true;
-  return equals_ascii_folded(name, "desktop.ini") || equals_ascii_folded(name, "thumbs.db");
+  return encoding::equals_ignoring_ascii_case(name, "desktop.ini") ||
+         encoding::equals_ignoring_ascii_case(name, "thumbs.db");
 }
 
 bool has_meaningful_entry(os::DirReader& listing) {

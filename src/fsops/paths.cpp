@@ -1,7 +1,9 @@
 #include "vp/fsops/paths.hpp"
 
-#include <cstdint>
+#include <algorithm>
 #include <string>
+
+#include "vp/encoding/encoding.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -14,21 +16,8 @@ bool is_unicode_white_space(char32_t c) {
 
 // True when the text holds nothing but Unicode white space. Bytes that are not UTF-8 count as content.
 bool is_blank(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<std::uint8_t>(text[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cont = static_cast<std::uint8_t>(text[i + k]);
-      if ((cont & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    if (!is_unicode_white_space(c)) return false;
-    i += len;
-  }
-  return true;
+  const auto points = encoding::code_points(text);
+  return points && std::ranges::all_of(*points, is_unicode_white_space);
 }
 
 bool is_unsafe_piece(std::string_view piece) {

@@ -5,16 +5,6 @@
 namespace vp::fsops {
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool is_header_text(std::string_view value) {
   for (char ch : value) {
     const auto b = static_cast<unsigned char>(ch);
@@ -29,7 +19,7 @@ Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_
   const std::string* value = nullptr;
   if (request.headers != nullptr) {
     for (const auto& [key, text] : *request.headers) {
-      if (same_name(key, name)) {
+      if (encoding::equals_ignoring_ascii_case(key, name)) {
         value = &text;
         break;
       }

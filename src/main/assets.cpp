@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "vp/fsops/encoding.hpp"
+#include "vp/encoding/encoding.hpp"
 
 namespace vp::main {
 namespace {
@@ -178,7 +178,7 @@ std::optional<Bytes> decompress(std::span<const std::uint8_t> stream) {
   }
 }
 
-std::string percent_decode_lossy(std::string_view text) { return fsops::utf8_lossy(fsops::percent_decode(text)); }
+std::string percent_decode_lossy(std::string_view text) { return encoding::utf8_lossy(encoding::percent_decode(text)); }
 
 std::string request_key(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);

@@ -1,28 +1,18 @@
 #include "vp/shell/ipc.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <new>
 #include <stdexcept>
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/shell/json.hpp"
 
 namespace vp::shell {
-namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
-
-}  // namespace
 
 void Headers::add(std::string name, std::string value) { items_.emplace_back(std::move(name), std::move(value)); }
 
 const std::string* Headers::find(std::string_view name) const {
   for (const auto& [key, value] : items_) {
-    if (iequals(key, name)) return &value;
+    if (encoding::equals_ignoring_ascii_case(key, name)) return &value;
   }
   return nullptr;
 }
@@ -33,7 +23,7 @@ bool is_json_media_type(std::string_view content_type) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!content_type.empty() && blank(content_type.front())) content_type.remove_prefix(1);
   while (!content_type.empty() && blank(content_type.back())) content_type.remove_suffix(1);
-  return iequals(content_type, "application/json");
+  return encoding::equals_ignoring_ascii_case(content_type, "application/json");
 }
 
 std::expected<Payload, std::string> decode_payload(const Headers& headers, Bytes body) {

@@ -1,9 +1,8 @@
 #include "vp/shell/navigation.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/shell/bridge.hpp"
 
 namespace vp::shell {
@@ -11,9 +10,7 @@ namespace {
 
 bool has_scheme(std::string_view uri, std::string_view scheme) {
   if (uri.size() <= scheme.size() || uri[scheme.size()] != ':') return false;
-  return std::ranges::equal(uri.substr(0, scheme.size()), scheme, [](unsigned char a, unsigned char b) {
-    return std::tolower(a) == std::tolower(b);
-  });
+  return encoding::equals_ignoring_ascii_case(uri.substr(0, scheme.size()), scheme);
 }
 
 bool is_built_in_page(std::string_view uri) {

@@ -8,6 +8,7 @@
 
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
+#include "vp/encoding/encoding.hpp"
 #include "vp/shell/args.hpp"
 #include "vp/shell/router.hpp"
 
@@ -36,8 +37,8 @@ Json monitor_json(GdkMonitor* monitor) {
   };
 }
 
-bool ends_with_dark(std::string name) {
-  std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool ends_with_dark(std::string_view theme_name) {
+  const std::string name = encoding::lower_ascii(theme_name);
   return name.ends_with("-dark") || name.ends_with(":dark");
 }
 

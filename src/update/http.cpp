@@ -2,19 +2,17 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <mutex>
 #include <string_view>
+
+#include "vp/encoding/encoding.hpp"
 
 namespace vp::update {
 namespace {
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return text.size() >= prefix.size() && encoding::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 bool global_ready() {

@@ -1,18 +1,15 @@
 #include "vp/update/installer.hpp"
 
-#include "vp/fsops/encoding.hpp"
+#include "vp/encoding/encoding.hpp"
 #include "vp/os/fs.hpp"
 #include "vp/os/process.hpp"
 
 namespace vp::update {
 
 bool installer_name_allowed(std::string_view path) {
-  std::string name = os::Path(path).filename().string();
+  const std::string file_name = os::Path(path).filename().string();
   // A name that is not text counts as no name.
-  if (!fsops::is_utf8(name)) name.clear();
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string name = encoding::is_utf8(file_name) ? encoding::lower_ascii(file_name) : std::string();
   return name.starts_with("velloran") && name.ends_with("-setup.exe");
 }
 

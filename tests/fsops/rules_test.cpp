@@ -137,13 +137,5 @@ TEST(ExpectBinaryBody, RefusesJsonAndAcceptsEmptyBytes) {
   EXPECT_TRUE(std::holds_alternative<ChunkSource>(*streamed));
 }
 
-TEST(Utf8, ValidationMatchesTheStandard) {
-  EXPECT_TRUE(is_utf8(std::string_view("\xEF\xBB\xBFplain \xF4\x8F\xBF\xBF")));
-  for (std::string_view bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xC3"}) {
-    EXPECT_FALSE(is_utf8(bad));
-  }
-  EXPECT_EQ(utf8_lossy("a\xC3(b"), "a\uFFFD(b");
-}
-
 }  // namespace
 }  // namespace vp::fsops

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "vp/fsops/atomic_write.hpp"
-#include "vp/fsops/encoding.hpp"
 #include "vp/fsops/errors.hpp"
 #include "vp/os/fs.hpp"
 

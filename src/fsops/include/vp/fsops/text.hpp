@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "vp/fsops/encoding.hpp"
+#include "vp/encoding/encoding.hpp"
 #include "vp/os/fs.hpp"
 
 namespace vp::fsops {
+
+using encoding::is_utf8;
+using encoding::percent_decode;
+using encoding::utf8_lossy;
 
 // The bytes of a text.
 [[nodiscard]] inline std::span<const std::uint8_t> bytes_of(std::string_view text) {

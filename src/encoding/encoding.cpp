@@ -1,8 +1,8 @@
-#include "vp/fsops/encoding.hpp"
+#include "vp/encoding/encoding.hpp"
 
 #include <cstring>
 
-namespace vp::fsops {
+namespace vp::encoding {
 namespace {
 
 // Length of the well-formed sequence starting at `i`, or 0 with `consumed` set to the length of the
@@ -92,6 +92,23 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::u32string> code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t consumed = 0;
+    const std::size_t len = sequence_at(text, i, consumed);
+    if (len == 0) return std::nullopt;
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    char32_t c = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3F);
+    out += c;
+    i += len;
+  }
+  return out;
+}
+
 std::string percent_decode(std::string_view value) {
   std::string out;
   out.reserve(value.size());
@@ -110,4 +127,20 @@ std::string percent_decode(std::string_view value) {
   return out;
 }
 
-}  // namespace vp::fsops
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower_ascii(c);
+  return out;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace vp::encoding
