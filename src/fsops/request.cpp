@@ -16,15 +16,7 @@ bool is_header_text(std::string_view value) {
 }  // namespace
 
 Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_view name) {
-  const std::string* value = nullptr;
-  if (request.headers != nullptr) {
-    for (const auto& [key, text] : *request.headers) {
-      if (encoding::equals_ignoring_ascii_case(key, name)) {
-        value = &text;
-        break;
-      }
-    }
-  }
+  const std::string* value = request.headers != nullptr ? encoding::find_header(*request.headers, name) : nullptr;
   if (value == nullptr) return std::unexpected(coded_error(Code::IO, "missing header " + std::string(name)));
   if (!is_header_text(*value)) return std::unexpected(coded_error(Code::IO, "failed to convert header to a str"));
   return utf8_lossy(percent_decode(*value));

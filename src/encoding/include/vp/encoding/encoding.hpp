@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vp::encoding {
 
@@ -28,5 +30,11 @@ namespace vp::encoding {
 [[nodiscard]] std::string lower_ascii(std::string_view text);
 // Equal when the letters A to Z are taken for a to z.
 [[nodiscard]] bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// Request headers as they came: names and values.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+// The value of the first header of that name, names compared without regard to ASCII letter case; nullptr
+// when there is none.
+[[nodiscard]] const std::string* find_header(const HeaderList& headers, std::string_view name);
 
 }  // namespace vp::encoding

@@ -8,13 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/errors.hpp"
 #include "vp/os/fs.hpp"
 
 namespace vp::fsops {
 
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
+using encoding::HeaderList;
 
 // What a raw-body command sees of its request. The pointers are borrowed from the request.
 struct RawRequest {

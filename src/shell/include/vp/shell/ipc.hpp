@@ -29,7 +29,7 @@ class Headers {
   [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
 
  private:
-  std::vector<std::pair<std::string, std::string>> items_;
+  std::vector<std::pair<std::string, std::string>> items_;  // as encoding::HeaderList
 };
 
 // A raw body read as it is used, so that an upload is never held in memory whole. One thread at a time
