@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gtk_window.hpp"
+#include "vp/os/process.hpp"
 #include "vp/shell/app_facility.hpp"
 #include "vp/shell/builder.hpp"
 #include "vp/shell/paths.hpp"
@@ -253,7 +254,7 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context 
     return std::unexpected("failed to initialize GTK: cannot open display " +
                            std::string(display != nullptr ? display : ""));
   }
-  auto executable = current_executable();
+  auto executable = os::executable_path();
   auto app = GtkApp::create(GtkAppParts{
       .context = std::move(context),
       .facilities = std::move(state_->facilities),

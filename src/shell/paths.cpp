@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "vp/os/process.hpp"
 #include "vp/shell/args.hpp"
 #include "vp/shell/router.hpp"
 
@@ -124,12 +125,14 @@ std::expected<std::filesystem::path, std::string> known_folder(std::string_view 
   } else if (name == "config" || name == "appConfig") {
     found = g_get_user_config_dir();
     if (name == "appConfig") below = id;
-  } else if (name == "data" || name == "localData" || name == "appData" || name == "appLocalData") {
-    found = g_get_user_data_dir();
-    if (name.starts_with("app")) below = id;
-  } else if (name == "appLog") {
-    found = g_get_user_data_dir();
-    below = id / "logs";
+  } else if (name == "data" || name == "localData" || name == "appData" || name == "appLocalData" ||
+             name == "appLog") {
+    // The same folder the application keeps its own data in.
+    auto data = os::user_data_dir();
+    if (!data) return std::unexpected("the folder " + std::string(name) + " is not defined on this system");
+    if (name.starts_with("app")) *data /= id;
+    if (name == "appLog") *data /= "logs";
+    return *data;
   } else if (name == "temp") {
     found = g_get_tmp_dir();
   } else if (name == "runtime") {

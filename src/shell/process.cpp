@@ -1,6 +1,5 @@
 #include "vp/shell/process.hpp"
 
-#include <glib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "vp/os/process.hpp"
 #include "vp/shell/router.hpp"
 
 namespace vp::shell {
@@ -26,16 +26,9 @@ void end_process(int code) {
 }
 
 std::expected<std::filesystem::path, std::string> user_app_data_dir(std::string_view identifier) {
-  const char* base = g_get_user_data_dir();
-  if (base == nullptr || *base == '\0') return std::unexpected(std::string("unknown path"));
-  return std::filesystem::path(base) / std::string(identifier);
-}
-
-std::expected<std::filesystem::path, std::string> current_executable() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::unexpected(ec.message());
-  return path;
+  auto base = os::user_data_dir();
+  if (!base) return std::unexpected(std::move(base.error().text));
+  return *base / std::string(identifier);
 }
 
 std::string reexec(const std::filesystem::path& executable) {

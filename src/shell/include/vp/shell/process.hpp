@@ -1,5 +1,4 @@
-// The process: fatal failures, the per-user data folder, the executable, and the process facility
-// ("process|restart").
+// The process: fatal failures, the application's data folder, and the process facility ("process|restart").
 #pragma once
 
 #include <expected>
@@ -18,11 +17,8 @@ namespace vp::shell {
 // Ends the process at once with that code, after flushing the standard streams.
 [[noreturn]] void end_process(int code);
 
-// The user data folder joined with the identifier.
+// The per-user data folder of the application: the user data folder joined with the identifier.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> user_app_data_dir(std::string_view identifier);
-
-// The path of the running executable, as it was when the process started.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> current_executable();
 
 // Replaces the process with a new run of that executable, without arguments. Returns only on failure.
 [[nodiscard]] std::string reexec(const std::filesystem::path& executable);
