@@ -52,7 +52,7 @@ export default defineConfig([
           patterns: [
             {
               group: ["**/platform/*"],
-              message: "Import from the platform module itself (\"../platform\"), not from its files.",
+              message: "The page reaches the host only through the platform module: import the folder (\"../platform\"), not a file inside it.",
             },
           ],
         },
