@@ -1,6 +1,24 @@
 # Builds page/ with Vite into the build tree. The result (VP_PAGE_DIST_DIR) is embedded by src/main.
 set(VP_PAGE_SOURCE_DIR ${CMAKE_SOURCE_DIR}/page)
 
+# The project version is the one source of the program's version. The page keeps copies of it, so that
+# its tests and the browser preview work without CMake; configuring fails when one of them differs.
+function(vp_check_page_version file found)
+  if(NOT found STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "The version in page/${file} is \"${found}\", but the project's version is "
+      "\"${PROJECT_VERSION}\" (project() in CMakeLists.txt). Set page/${file} to ${PROJECT_VERSION}.")
+  endif()
+endfunction()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${VP_PAGE_SOURCE_DIR}/model/constants.ts ${VP_PAGE_SOURCE_DIR}/package.json)
+file(READ ${VP_PAGE_SOURCE_DIR}/model/constants.ts vp_text)
+string(REGEX MATCH "APP_VERSION[^=\n]*= *\"[^\"]*\"" vp_found "${vp_text}")
+string(REGEX REPLACE "^.*\"(.*)\"$" "\\1" vp_found "${vp_found}")
+vp_check_page_version(model/constants.ts "${vp_found}")
+file(READ ${VP_PAGE_SOURCE_DIR}/package.json vp_text)
+string(JSON vp_found ERROR_VARIABLE vp_error GET "${vp_text}" version)
+vp_check_page_version(package.json "${vp_found}")
+
 if(VP_BUILD_PAGE AND VP_PAGE_DIST STREQUAL "")
   find_program(NPM_EXECUTABLE npm REQUIRED)
   set(VP_PAGE_DIST_DIR ${CMAKE_BINARY_DIR}/page-dist)

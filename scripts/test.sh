@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the C++ tests in a plain and in a sanitizer build, the page's
-# tests, the end-to-end tests of the real executable under Xvfb, and a bounded fuzzing run.
+# Lints first, then builds everything and runs every test: the C++ tests in a plain and in a sanitizer
+# build, the page's tests, the end-to-end tests of the real executable under Xvfb, and a bounded
+# fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+echo "== lint"
+# The page's ESLint. The C++ formatting and static checks go beside it, so that every check of the
+# sources runs before anything is built.
+(cd page && npx eslint .)
 
 echo "== test build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVP_TEST_BUILD=ON

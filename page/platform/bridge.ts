@@ -37,18 +37,15 @@ export function isNativeHost(): boolean {
  * Calls a host command. Rejects with the host's error text as it came, or with an
  * Error when there is no host.
  */
-export function invoke<T>(
+export async function invoke<T>(
   cmd: string,
   payload?: Record<string, unknown> | Uint8Array,
   options?: { headers?: Record<string, string> },
 ): Promise<T> {
   const host = bridge();
-  if (!host) return Promise.reject(new Error("The native host is not available"));
-  try {
-    return host.invoke(cmd, payload, options) as Promise<T>;
-  } catch (err) {
-    return Promise.reject(err);
-  }
+  if (!host) throw new Error("The native host is not available");
+  // A synchronous throw of the host's becomes a rejection as well.
+  return (await host.invoke(cmd, payload, options)) as T;
 }
 
 /** Listens to a host event; resolves with a function that stops listening. */

@@ -42,7 +42,8 @@ export interface AppInfo {
   configPath: string;
   exeDir: string;
   recoveryDir: string;
-  platform: "windows" | "browser" | string;
+  /** The host's system, such as "windows"; "browser" in the browser preview. */
+  platform: string;
 }
 
 /** One entry of a file dialog's type list; extensions without the dot. */

@@ -75,11 +75,11 @@ export function UpdatesTab() {
       {supported ? (
         <>
           <div className="vp-upd-controls">
-            <Button variant="outline" size="sm" disabled={busy} onClick={check}>
+            <Button variant="outline" size="sm" disabled={busy} onClick={() => void check()}>
               Check for updates
             </Button>
             {newer && (
-              <Button variant="primary" size="sm" disabled={busy} onClick={installOffered} data-install-update="">
+              <Button variant="primary" size="sm" disabled={busy} onClick={() => void installOffered()} data-install-update="">
                 {"Install " + newer.version + " and restart"}
               </Button>
             )}
@@ -94,7 +94,7 @@ export function UpdatesTab() {
             </div>
           )}
           <div className="vp-upd-controls">
-            <Button variant="subtle" size="sm" disabled={busy} onClick={installFromFile}>
+            <Button variant="subtle" size="sm" disabled={busy} onClick={() => void installFromFile()}>
               Install a newer version…
             </Button>
             <span className="vp-upd-hint">

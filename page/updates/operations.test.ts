@@ -143,7 +143,7 @@ describe("installUpdateAndRestart", () => {
     expect(statuses).toEqual(["Checking…", "Downloading…", ...progress, "Saving your work…", INSTALLING]);
     expect(host.calls.map((c) => [c.cmd, c.payload])).toEqual([
       ["update|check", {}],
-      ["update|download", { rid: 7, event: expect.any(String) }],
+      ["update|download", { rid: 7, event: expect.any(String) as unknown }],
       ["update|install", { rid: 7 }],
       ["process|restart", {}],
     ]);

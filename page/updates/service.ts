@@ -1,4 +1,4 @@
-import { invoke, isNativeHost, listen } from "../platform/bridge";
+import { invoke, isNativeHost, listen } from "../platform";
 
 export const OPEN_UPDATES_EVENT = "vp://open-updates";
 

@@ -33,7 +33,7 @@ test("a stored record overlays the defaults and keeps unknown keys in order afte
   const state = await freshState('{"zeta":1,"notified":"1.4.1","checkedOn":"2026-11-15","extra":{"a":[1]}}');
   expect(state.readUpdateState()).toMatchObject({ ...DEFAULTS, notified: "1.4.1", checkedOn: "2026-11-15" });
 
-  state.writeUpdateState({ available: { notes: "n", version: "1.4.2" } as never, lastSeenVersion: "1.4.0" });
+  state.writeUpdateState({ available: { notes: "n", version: "1.4.2" }, lastSeenVersion: "1.4.0" });
   expect(localStorage.getItem(KEY)).toBe(
     '{"checkedOn":"2026-11-15","checkedAt":null,"available":{"version":"1.4.2","notes":"n"},' +
       '"notified":"1.4.1","lastSeenVersion":"1.4.0","zeta":1,"extra":{"a":[1]}}',
@@ -92,7 +92,7 @@ test("subscribers hear every write, also when storing fails, until they unsubscr
 
   expect(heard).toEqual(["1.4.1", "1.4.2"]);
   expect(state.readUpdateState().notified).toBe("1.4.3");
-  expect(JSON.parse(localStorage.getItem(KEY)!).notified).toBe("1.4.1");
+  expect((JSON.parse(localStorage.getItem(KEY)!) as { notified: unknown }).notified).toBe("1.4.1");
 });
 
 test("without local storage the record lives in memory", async () => {

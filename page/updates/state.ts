@@ -55,7 +55,7 @@ function load(): StoredRecord {
     return defaults();
   }
   if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) return defaults();
-  return { ...defaults(), ...(parsed as Record<string, unknown>) } as StoredRecord;
+  return { ...defaults(), ...(parsed as Record<string, unknown>) };
 }
 
 /** An object's JSON text with the keys of `first` leading, in that order, then its other keys as found. */

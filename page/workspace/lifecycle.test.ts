@@ -52,7 +52,7 @@ test("choosing an empty folder creates a new workspace in it", async () => {
 
   expect(getState().phase).toBe("ready");
   expect(create).toHaveBeenCalledWith(ROOT, "velloran-planner.json", expect.any(String), { mode: "create" });
-  const written = JSON.parse(decoder.decode(platform.peek(DATA)));
+  const written: unknown = JSON.parse(decoder.decode(platform.peek(DATA)));
   expect(written).toMatchObject({ format: "velloran-planner-workspace", schemaVersion: 2, appVersion: "1.4.0", revision: 0 });
   expect(getState().workspace?.doc).toEqual(written);
   expect(await savedConfig()).toMatchObject({ workspacePath: ROOT });
