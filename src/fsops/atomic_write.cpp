@@ -6,32 +6,12 @@
 #include <optional>
 #include <utility>
 
+#include "vp/fsops/paths.hpp"
 #include "vp/fsops/text.hpp"
 #include "vp/os/process.hpp"
 
 namespace vp::fsops {
 namespace {
-
-struct Split {
-  os::Path parent;
-  std::string final_name;  // empty when the last component is "." or ".."
-};
-
-// The parent folder and last component, ignoring trailing separators. Nothing for an empty path or "/".
-std::optional<Split> split_target(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 0 && path[end - 1] == '/') --end;
-  if (end == 0) return std::nullopt;
-  const std::size_t slash = path.rfind('/', end - 1);
-  Split out;
-  std::string last = slash == std::string::npos ? path.substr(0, end) : path.substr(slash + 1, end - slash - 1);
-  if (last != "." && last != "..") out.final_name = std::move(last);
-  if (slash == std::string::npos) return out;  // a bare name: its parent is the empty path
-  std::size_t parent_end = slash;
-  while (parent_end > 0 && path[parent_end - 1] == '/') --parent_end;
-  out.parent = parent_end == 0 ? os::Path("/") : os::Path(path.substr(0, parent_end));
-  return out;
-}
 
 CodedError already_exists(const os::Path& target) {
   return coded_error(Code::EXISTS, path_text(target) + " already exists");
@@ -91,14 +71,14 @@ std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::
 namespace {
 
 Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source, Overwrite overwrite) {
-  const auto split = split_target(target.native());
+  const auto split = split_path(target.native());
   if (!split) return std::unexpected(coded_error(Code::INVALID_PATH, "path has no parent folder"));
   if (!os::is_directory(split->parent)) {
     return std::unexpected(coded_error(Code::UNAVAILABLE, "folder is not available: " + path_text(split->parent)));
   }
   if (overwrite == Overwrite::forbidden && os::metadata(target)) return std::unexpected(already_exists(target));
 
-  const std::string& name = split->final_name;
+  const std::string& name = split->name;
   os::Path temp = split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(),
                                                  name_time_ns());
 

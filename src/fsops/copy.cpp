@@ -16,40 +16,16 @@
 namespace vp::fsops {
 namespace {
 
-struct ParentAndName {
-  std::string parent;  // empty for a bare name: resolved against the working folder, and refused there
-  std::string name;
-};
-
-enum class SplitError { no_parent, no_name };
-
-// The parent part and last part of a destination that does not exist yet, from its text alone.
-std::expected<ParentAndName, SplitError> split_destination(std::string_view text) {
-  while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
-  if (text.empty() || text == "/") return std::unexpected(SplitError::no_parent);
-  const auto slash = text.rfind('/');
-  ParentAndName out;
-  if (slash == std::string_view::npos) {
-    out.name = text;
-  } else {
-    out.parent = slash == 0 ? "/" : std::string(text.substr(0, slash));
-    out.name = text.substr(slash + 1);
-  }
-  if (out.name == "." || out.name == "..") return std::unexpected(SplitError::no_name);
-  return out;
-}
-
 Outcome<os::Path> canonical_destination(const std::string& dst) {
   if (os::metadata(os::Path(dst))) {
     auto path = os::canonical(os::Path(dst));
     if (!path) return fail_io(path.error(), "resolve path");
     return *path;
   }
-  auto split = split_destination(dst);
-  if (!split) {
-    return fail(Code::INVALID_PATH,
-                split.error() == SplitError::no_parent ? "destination has no parent" : "destination has no name");
-  }
+  // A destination that does not exist yet: only its last level may be new.
+  auto split = split_path(dst);
+  if (!split) return fail(Code::INVALID_PATH, "destination has no parent");
+  if (split->name.empty()) return fail(Code::INVALID_PATH, "destination has no name");
   auto parent = os::canonical(os::Path(split->parent));
   if (!parent) return fail_io(parent.error(), "resolve destination");
   return *parent / split->name;
