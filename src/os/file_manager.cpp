@@ -105,18 +105,14 @@ Status xdg_open(const Path& path) {
 }  // namespace
 
 Status show_folder(const Path& folder) {
-  if (folder.native().find('\0') != std::string::npos) {
-    return std::unexpected(error_fixed("file name contained an unexpected NUL byte"));
-  }
+  if (auto ok = refuse_nul(folder); !ok) return ok;
   Path full = absolute_of(folder);
   if (file_manager_request("ShowFolders", full)) return {};
   return xdg_open(full);
 }
 
 Status show_item(const Path& item) {
-  if (item.native().find('\0') != std::string::npos) {
-    return std::unexpected(error_fixed("file name contained an unexpected NUL byte"));
-  }
+  if (auto ok = refuse_nul(item); !ok) return ok;
   Path full = absolute_of(item);
   if (file_manager_request("ShowItems", full)) return {};
   // A trailing separator leaves an empty last name; the item is then the folder before it.

@@ -8,9 +8,7 @@
 namespace vp::os {
 
 Result<std::uint32_t> file_mode(const Path& path) {
-  if (path.native().find('\0') != std::string::npos) {
-    return std::unexpected(error_fixed("file name contained an unexpected NUL byte"));
-  }
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(error_from_errno(errno));
   return static_cast<std::uint32_t>(st.st_mode & 07777);

@@ -13,10 +13,6 @@
 namespace vp::os {
 namespace {
 
-// A NUL byte would cut the path short at the system call; refuse it instead.
-bool has_nul(const Path& path) { return path.native().find('\0') != std::string::npos; }
-
-Error nul_error() { return error_fixed("file name contained an unexpected NUL byte"); }
 
 std::unexpected<Error> fail_errno() { return std::unexpected(error_from_errno(errno)); }
 
@@ -52,7 +48,7 @@ int open_retrying(const Path& path, int flags) {
 // beforehand is never opened, and one that takes its place meanwhile is opened without blocking and
 // refused by the type of what was opened. A folder answers "is a directory".
 Result<File> open_regular(const Path& path, int flags, struct stat& st) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   const bool seen = ::stat(path.c_str(), &st) == 0;
   if (seen && is_special(st.st_mode)) return std::unexpected(not_regular_error());
   flags |= O_CLOEXEC | O_NOCTTY;
@@ -72,15 +68,20 @@ Result<File> open_regular(const Path& path, int flags, struct stat& st) {
 
 }  // namespace
 
+Status refuse_nul(const Path& path) {
+  if (path.native().find('\0') == std::string::npos) return {};
+  return std::unexpected(error_fixed("file name contained an unexpected NUL byte"));
+}
+
 Result<Metadata> metadata(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return fail_errno();
   return from_stat(st);
 }
 
 Result<Metadata> symlink_metadata(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return fail_errno();
   return from_stat(st);
@@ -175,7 +176,7 @@ Status File::close() {
 }
 
 Result<File> create_new(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   // Nothing may be at the path, so no FIFO or device can be opened here.
   const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
   if (fd < 0) return fail_errno();
@@ -188,13 +189,15 @@ Result<File> create_truncate(const Path& path) {
 }
 
 Status rename_replace(const Path& from, const Path& to) {
-  if (has_nul(from) || has_nul(to)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(from); !ok) return ok;
+  if (auto ok = refuse_nul(to); !ok) return ok;
   if (::rename(from.c_str(), to.c_str()) != 0) return fail_errno();
   return {};
 }
 
 Status rename_noreplace(const Path& from, const Path& to) {
-  if (has_nul(from) || has_nul(to)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(from); !ok) return ok;
+  if (auto ok = refuse_nul(to); !ok) return ok;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return fail_errno();
   // The file system does not know the flag: test, then rename.
@@ -204,31 +207,31 @@ Status rename_noreplace(const Path& from, const Path& to) {
 }
 
 Status remove_file(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   if (::unlink(path.c_str()) != 0) return fail_errno();
   return {};
 }
 
 Status delete_file(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   if (::unlink(path.c_str()) == 0) return {};
   return std::unexpected(error_from_errno(errno == EISDIR ? EACCES : errno));
 }
 
 Status remove_empty_dir(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   if (::rmdir(path.c_str()) != 0) return fail_errno();
   return {};
 }
 
 Status create_dir(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   if (::mkdir(path.c_str(), 0777) != 0) return fail_errno();
   return {};
 }
 
 Status create_dir_all(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   if (path.empty()) return std::unexpected(error_from_errno(ENOENT));
   if (::mkdir(path.c_str(), 0777) == 0) return {};
   int err = errno;
@@ -249,7 +252,7 @@ Status create_dir_all(const Path& path) {
 }
 
 Status sync_dir(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail_errno();
   int rc = ::fsync(fd);
@@ -260,7 +263,7 @@ Status sync_dir(const Path& path) {
 }
 
 Result<Path> canonical(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return fail_errno();
   Path out(resolved);
@@ -323,7 +326,7 @@ Result<Metadata> DirReader::entry_metadata(const std::string& name) const {
 }
 
 Result<DirReader> open_dir(const Path& path) {
-  if (has_nul(path)) return std::unexpected(nul_error());
+  if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return fail_errno();
   DirReader reader;

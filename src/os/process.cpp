@@ -46,9 +46,7 @@ Result<Path> user_data_dir() {
 }
 
 Status spawn_detached(const Path& program, const std::vector<std::string>& args) {
-  if (program.native().find('\0') != std::string::npos) {
-    return std::unexpected(error_fixed("file name contained an unexpected NUL byte"));
-  }
+  if (auto ok = refuse_nul(program); !ok) return ok;
   std::vector<char*> argv;
   std::string arg0 = program.native();
   argv.push_back(arg0.data());

@@ -17,6 +17,10 @@ namespace vp::os {
 using Bytes = std::vector<std::uint8_t>;
 using Path = std::filesystem::path;
 
+// A NUL byte would cut a path short at the system call: such a path is refused with the layer's fixed
+// text "file name contained an unexpected NUL byte" before it reaches the system.
+[[nodiscard]] Status refuse_nul(const Path& path);
+
 enum class FileType { regular, directory, symlink, other };
 
 struct Metadata {
