@@ -285,7 +285,7 @@ DirReader::~DirReader() {
   if (dir_) ::closedir(static_cast<DIR*>(dir_));
 }
 
-std::optional<Result<DirEntry>> DirReader::next() {
+std::optional<Result<FolderEntry>> DirReader::next() {
   if (!dir_) return std::nullopt;
   auto* dir = static_cast<DIR*>(dir_);
   for (;;) {
@@ -296,12 +296,12 @@ std::optional<Result<DirEntry>> DirReader::next() {
       // A failed read ends the listing after reporting once, so that it never loops.
       ::closedir(dir);
       dir_ = nullptr;
-      if (err != 0) return Result<DirEntry>(std::unexpected(error_from_errno(err)));
+      if (err != 0) return Result<FolderEntry>(std::unexpected(error_from_errno(err)));
       return std::nullopt;
     }
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    DirEntry out;
+    FolderEntry out;
     switch (entry->d_type) {
       case DT_REG: out.type = FileType::regular; break;
       case DT_DIR: out.type = FileType::directory; break;
@@ -314,7 +314,7 @@ std::optional<Result<DirEntry>> DirReader::next() {
       default: out.type = FileType::other; break;
     }
     out.name = std::move(name);
-    return Result<DirEntry>(std::move(out));
+    return Result<FolderEntry>(std::move(out));
   }
 }
 

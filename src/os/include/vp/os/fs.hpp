@@ -89,8 +89,8 @@ class File {
 
 [[nodiscard]] Result<Path> canonical(const Path& path);
 
-// A folder listing read entry by entry. Entries "." and ".." never appear.
-struct DirEntry {
+// One entry of a folder listing, read entry by entry. Entries "." and ".." never appear.
+struct FolderEntry {
   std::string name;            // the raw bytes of the name
   FileType type = FileType::other;  // from the listing; a link is FileType::symlink
 };
@@ -104,8 +104,9 @@ class DirReader {
   DirReader& operator=(const DirReader&) = delete;
   ~DirReader();
 
-  // The next entry; nothing at the end. A failed entry read yields an error and reading may go on.
-  [[nodiscard]] std::optional<Result<DirEntry>> next();
+  // The next entry; nothing at the end. A failed read is answered once as an error, and the listing ends
+  // there: the system cannot say where it would go on.
+  [[nodiscard]] std::optional<Result<FolderEntry>> next();
   // Size of an entry without following links (one fstatat on the open folder).
   [[nodiscard]] Result<Metadata> entry_metadata(const std::string& name) const;
 
