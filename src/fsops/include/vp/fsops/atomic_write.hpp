@@ -1,5 +1,17 @@
 // The one whole-file write of the file service: a flushed temporary file in the target's folder, renamed
-// over the target, then a size check. Readers see the old file or the whole new one.
+// over the target, then a size check.
+//
+// What it promises:
+// - Readers of the target see the old file or the whole new one, never a part; a crash at any point leaves
+//   one of the two in place.
+// - The temporary file is flushed to the disk before the rename. The folder is flushed after it, so that
+//   the new name survives a power cut; a failed folder flush is ignored, as the rename has happened.
+// - Every failure before the rename leaves the target untouched and removes the temporary file (a failed
+//   removal is ignored); so does a prepared write that is dropped uncommitted.
+// - With Overwrite::forbidden an existing target is never replaced: EXISTS, before and after writing.
+// - A failure after the rename (the target's size cannot be read, or is not what was written, VERIFY)
+//   leaves the new content in place and only reports.
+// Writes to one target at once each have their own temporary file; the last rename wins.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +27,7 @@
 namespace vp::fsops {
 
 enum class Overwrite { forbidden, allowed };
+// Whether commit flushes the folder, or leaves that to a caller that flushes once for many files.
 enum class FolderSync { now, by_caller };
 
 // Where a write's bytes come from when they are not at hand: each call fills the start of `into` with the
@@ -54,7 +67,8 @@ class PreparedWrite {
 [[nodiscard]] Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
                                                           Overwrite overwrite);
 
-// The temporary file's name for a target's final name: ".<name>.<pid>-<ns>.vptmp".
+// The temporary file's name for a target's final name: ".<name>.<pid>-<time>.vptmp", the time in
+// nanoseconds since 1970 counted in the system clock's 100 ns steps.
 [[nodiscard]] std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::uint64_t time_ns);
 
 }  // namespace vp::fsops
