@@ -41,7 +41,7 @@ constexpr Capability kMainCapability{
     .permissions = kMainPermissions,
 };
 
-const shell::names::Facility* find_facility(std::string_view name) {
+const shell::names::FacilityCommands* find_facility(std::string_view name) {
   for (const auto& f : shell::names::facilities()) {
     if (f.name == name) return &f;
   }

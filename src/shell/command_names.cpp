@@ -87,29 +87,29 @@ constexpr std::array<std::string_view, N + M> concat(const std::array<std::strin
 constexpr auto kWindow = concat(kWindowDefault, kWindowChanging);
 
 constexpr std::array kFacilities{
-    Facility{"app", kApp, kApp},
-    Facility{"dialog", kDialog, kDialog},
-    Facility{"event", kEvent, kEvent},
-    Facility{"image", kImage, kImage},
-    Facility{"menu", kMenu, kMenu},
-    Facility{"path", kPath, kPath},
-    Facility{"process", kProcess, kProcess},
-    Facility{"resource", kResource, kResource},
-    Facility{"tray", kTray, kTray},
-    Facility{"update", kUpdate, kUpdate},
-    Facility{"webview", kWebview, kWebview},
-    Facility{"window", kWindow, kWindowDefault},
+    FacilityCommands{"app", kApp, kApp},
+    FacilityCommands{"dialog", kDialog, kDialog},
+    FacilityCommands{"event", kEvent, kEvent},
+    FacilityCommands{"image", kImage, kImage},
+    FacilityCommands{"menu", kMenu, kMenu},
+    FacilityCommands{"path", kPath, kPath},
+    FacilityCommands{"process", kProcess, kProcess},
+    FacilityCommands{"resource", kResource, kResource},
+    FacilityCommands{"tray", kTray, kTray},
+    FacilityCommands{"update", kUpdate, kUpdate},
+    FacilityCommands{"webview", kWebview, kWebview},
+    FacilityCommands{"window", kWindow, kWindowDefault},
 };
 
 }  // namespace
 
-std::span<const Facility> facilities() { return kFacilities; }
+std::span<const FacilityCommands> facilities() { return kFacilities; }
 
 bool is_shell_command(std::string_view name) {
   const auto bar = name.find(kSeparator);
   if (bar == std::string_view::npos) return false;
   const auto facility = name.substr(0, bar);
-  return std::ranges::any_of(kFacilities, [&](const Facility& f) { return f.name == facility; });
+  return std::ranges::any_of(kFacilities, [&](const FacilityCommands& f) { return f.name == facility; });
 }
 
 bool is_known(std::string_view full_name) {

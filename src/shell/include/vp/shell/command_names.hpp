@@ -9,7 +9,7 @@ namespace vp::shell::names {
 
 inline constexpr char kSeparator = '|';
 
-struct Facility {
+struct FacilityCommands {
   std::string_view name;
   std::span<const std::string_view> commands;
   // The facility's default permission set ("<facility>:default"): a subset of commands.
@@ -19,7 +19,7 @@ struct Facility {
 // Facilities and their commands. The window facility also knows commands that change the window
 // (size, title, ...): they exist so that a refusal names them, and no permission set grants them.
 // The process facility's default set holds exit, which the program does not grant.
-[[nodiscard]] std::span<const Facility> facilities();
+[[nodiscard]] std::span<const FacilityCommands> facilities();
 
 // True when the facility knows the command (full name "facility|command").
 [[nodiscard]] bool is_known(std::string_view full_name);
