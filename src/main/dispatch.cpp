@@ -70,7 +70,7 @@ bool dispatch_command(const shell::AppHandle& app, shell::InvokeRequest& request
 }
 
 std::shared_ptr<shell::Webview> main_window(const shell::AppHandle& app) {
-  auto view = app->webview("main");
+  auto view = app->webview(shell::kMainLabel);
   if (!view || !view->fills_window()) return nullptr;
   return view;
 }
@@ -82,7 +82,7 @@ void startup_ready(const AppHandle& app, InvokeRequest& request) {
     request.responder.respond(shell::reply_error("current webview is not a WebviewWindow"));
     return;
   }
-  if (request.caller.label != "main") {
+  if (request.caller.label != shell::kMainLabel) {
     request.responder.respond(shell::reply_error("Unexpected startup window"));
     return;
   }

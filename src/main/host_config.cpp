@@ -70,7 +70,7 @@ T or_fail(std::expected<T, std::string> value) {
 
 shell::WindowSettings main_window_settings() {
   shell::WindowSettings w;
-  w.label = std::string(kMainWindowLabel);
+  w.label = std::string(shell::kMainLabel);  // the shell's default label
   w.create = true;
   w.url = "index.html";
   w.drag_drop_enabled = false;  // dropped files reach the page as web drag-and-drop

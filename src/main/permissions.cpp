@@ -4,13 +4,14 @@
 #include <set>
 
 #include "vp/shell/command_names.hpp"
+#include "vp/shell/context.hpp"
 
 namespace vp::main {
 namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::array kMainWindows{"main"sv};
+constexpr std::array kMainWindows{shell::kMainLabel};
 
 constexpr std::array kMainPermissions{
     // the core facilities' default sets

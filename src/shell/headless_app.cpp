@@ -12,7 +12,7 @@ namespace {
 
 class HeadlessWebview final : public Webview {
  public:
-  std::string label() const override { return "main"; }
+  std::string label() const override { return std::string(kMainLabel); }
   bool fills_window() const override { return true; }
   std::expected<void, std::string> show() override {
     shows.fetch_add(1);
@@ -98,7 +98,7 @@ void HeadlessApp::exit(int code) {
 }
 
 std::shared_ptr<Webview> HeadlessApp::webview(std::string_view label) {
-  return label == "main" ? main_view_ : nullptr;
+  return label == kMainLabel ? main_view_ : nullptr;
 }
 
 void HeadlessApp::emit(std::string event, Json payload) {
@@ -106,7 +106,7 @@ void HeadlessApp::emit(std::string event, Json payload) {
 }
 
 void HeadlessApp::emit_to(std::string_view label, std::string event, Json payload) {
-  if (label == "main") emit(std::move(event), std::move(payload));
+  if (label == kMainLabel) emit(std::move(event), std::move(payload));
 }
 
 void HeadlessApp::spawn_task(std::function<void()> task) { pool_.post(std::move(task)); }
@@ -119,6 +119,6 @@ std::expected<std::filesystem::path, std::string> HeadlessApp::app_data_dir() co
 
 int HeadlessApp::shows() const { return static_cast<const HeadlessWebview&>(*main_view_).shows.load(); }
 
-Caller HeadlessApp::main_caller() { return Caller{.label = "main", .fills_window = true, .local_origin = true}; }
+Caller HeadlessApp::main_caller() { return Caller{.label = std::string(kMainLabel), .fills_window = true, .local_origin = true}; }
 
 }  // namespace vp::shell

@@ -20,7 +20,7 @@ void on_channel_request(WebKitURISchemeRequest* request, gpointer app) {
 #ifdef VP_TEST_BUILD
 // A WebDriver session drives the main web view instead of opening a browser window of its own.
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer app) {
-  auto window = static_cast<GtkApp*>(app)->webview("main");
+  auto window = static_cast<GtkApp*>(app)->webview(kMainLabel);
   auto* ours = dynamic_cast<GtkWebviewWindow*>(window.get());
   return ours != nullptr ? ours->view() : nullptr;
 }

@@ -21,7 +21,6 @@ inline constexpr std::string_view kMaker = "marvossen";
 inline constexpr std::string_view kPackageName = "velloran-planner";
 inline constexpr std::string_view kDescription =
     "Velloran Planner - desktop planner for Genshin Impact and Honkai: Star Rail";
-inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self' ipc: ipc://localhost; img-src 'self' blob: data:; "
     "style-src 'self' 'unsafe-inline'; script-src 'self'; connect-src 'self' ipc: ipc://localhost";

@@ -18,9 +18,12 @@ struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
+// The label of the window the shell creates unless told otherwise: the application's main window.
+inline constexpr std::string_view kMainLabel = "main";
+
 // Settings of one window, in the order the shell declares them.
 struct WindowSettings {
-  std::string label = "main";
+  std::string label = std::string(kMainLabel);
   bool create = true;
   std::string url = "index.html";
   bool drag_drop_enabled = true;
