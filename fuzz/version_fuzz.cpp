@@ -1,7 +1,6 @@
-// Version texts: the manifest's and the running program's (the updates' parse), and the host
-// configuration's own parse of the same grammar. Whatever the bytes, the two parses agree; a parsed
-// version written out again parses to itself; and "newer than" is a strict order over the versions of
-// the input's first three lines.
+// Version texts: the manifest's, and the running program's own in its host configuration, read by one
+// rule. Whatever the bytes, a parsed version written out again parses to itself; and "newer than" is a
+// strict order over the versions of the input's first three lines.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -9,20 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vp/main/host_config.hpp"
-#include "vp/update/version.hpp"
-
-namespace vp::main {
-// The fuzzer links the host configuration for its version parse only; the icon built into the program
-// is not part of it.
-std::span<const std::uint8_t> window_icon_png() { return {}; }
-}  // namespace vp::main
+#include "vp/shell/version.hpp"
 
 namespace {
 
-using vp::update::is_newer;
-using vp::update::parse_version;
-using vp::update::Version;
+using vp::shell::is_newer;
+using vp::shell::parse_version;
+using vp::shell::Version;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -37,24 +29,23 @@ std::string joined(const std::vector<std::string>& parts) {
 std::string written(const Version& v) {
   std::string out = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
   if (!v.pre.empty()) out += "-" + joined(v.pre);
+  if (!v.build.empty()) out += "+" + joined(v.build);
   return out;
 }
 
-bool same(const Version& a, const Version& b) {
-  return a.major == b.major && a.minor == b.minor && a.patch == b.patch && a.pre == b.pre;
+// The same version, or the same but for its build part (which has no say in precedence).
+bool same(const Version& a, const Version& b, bool with_build) {
+  return a.major == b.major && a.minor == b.minor && a.patch == b.patch && a.pre == b.pre &&
+         (!with_build || a.build == b.build);
 }
 
 std::optional<Version> parsed_line(std::string_view line) {
-  const auto version = parse_version(line);
-  const auto host = vp::main::parse_semver(line);
-  check(version.has_value() == host.has_value());
+  auto version = parse_version(line);
   if (!version) return std::nullopt;
-  check(version->major == host->major && version->minor == host->minor && version->patch == host->patch);
-  check(joined(version->pre) == host->pre);
   const auto again = parse_version(written(*version));
-  check(again && same(*again, *version));
+  check(again && same(*again, *version, true));
   check(!is_newer(*version, *version));
-  return version;
+  return std::move(*version);
 }
 
 }  // namespace
@@ -72,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& b : versions) {
       check(!(is_newer(a, b) && is_newer(b, a)));
       // Equal precedence: the same version but for its build part.
-      if (!is_newer(a, b) && !is_newer(b, a)) check(same(a, b));
+      if (!is_newer(a, b) && !is_newer(b, a)) check(same(a, b, false));
       for (const auto& c : versions) {
         if (is_newer(a, b) && is_newer(b, c)) check(is_newer(a, c));
       }

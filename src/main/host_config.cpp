@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "vp/main/permissions.hpp"
+#include "vp/shell/version.hpp"
 
 #ifndef VP_UPDATE_ENDPOINT
 #error "VP_UPDATE_ENDPOINT must be defined by the build"
@@ -17,41 +18,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::expected<std::uint64_t, std::string> parse_number(std::string_view part, std::string_view what) {
-  if (part.empty()) return std::unexpected("empty " + std::string(what) + " version number");
-  if (part.size() > 1 && part[0] == '0') return std::unexpected("leading zero in " + std::string(what) + " version");
-  std::uint64_t value = 0;
-  for (const char c : part) {
-    if (!is_digit(c)) return std::unexpected("invalid character in " + std::string(what) + " version");
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::unexpected(std::string(what) + " version too large");
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-// Dot-separated identifiers of [0-9A-Za-z-]; in a pre-release, numeric ones have no leading zero.
-std::expected<void, std::string> check_identifiers(std::string_view text, bool pre_release) {
-  const std::string what = pre_release ? "pre-release" : "build metadata";
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    auto end = text.find('.', start);
-    if (end == std::string_view::npos) end = text.size();
-    const auto id = text.substr(start, end - start);
-    if (id.empty()) return std::unexpected("empty identifier in " + what);
-    bool numeric = true;
-    for (const char c : id) {
-      if (!is_digit(c) && !is_alpha(c) && c != '-') return std::unexpected("invalid character in " + what);
-      numeric = numeric && is_digit(c);
-    }
-    if (pre_release && numeric && id.size() > 1 && id[0] == '0') {
-      return std::unexpected("leading zero in " + what);
-    }
-    start = end + 1;
-  }
-  return {};
-}
 
 [[noreturn]] void fail_configuration(const std::string& reason) {
   const std::string message = "failed to build the host configuration: " + reason + "\n";
@@ -109,33 +75,6 @@ shell::Config host_configuration() {
   return config;
 }
 
-std::expected<shell::SemVer, std::string> parse_semver(std::string_view text) {
-  shell::SemVer v;
-  if (const auto plus = text.find('+'); plus != std::string_view::npos) {
-    v.build = std::string(text.substr(plus + 1));
-    if (auto ok = check_identifiers(v.build, false); !ok) return std::unexpected(ok.error());
-    text = text.substr(0, plus);
-  }
-  if (const auto dash = text.find('-'); dash != std::string_view::npos) {
-    v.pre = std::string(text.substr(dash + 1));
-    if (auto ok = check_identifiers(v.pre, true); !ok) return std::unexpected(ok.error());
-    text = text.substr(0, dash);
-  }
-  const auto dot1 = text.find('.');
-  const auto dot2 = dot1 == std::string_view::npos ? dot1 : text.find('.', dot1 + 1);
-  if (dot2 == std::string_view::npos) return std::unexpected("a version needs major.minor.patch");
-  auto major = parse_number(text.substr(0, dot1), "major");
-  auto minor = parse_number(text.substr(dot1 + 1, dot2 - dot1 - 1), "minor");
-  auto patch = parse_number(text.substr(dot2 + 1), "patch");
-  if (!major) return std::unexpected(major.error());
-  if (!minor) return std::unexpected(minor.error());
-  if (!patch) return std::unexpected(patch.error());
-  v.major = *major;
-  v.minor = *minor;
-  v.patch = *patch;
-  return v;
-}
-
 std::expected<void, std::string> check_url(std::string_view text) {
   const auto sep = text.find("://");
   if (sep == std::string_view::npos || sep == 0 || !is_alpha(text[0])) {
@@ -181,7 +120,7 @@ std::expected<void, std::string> check_url(std::string_view text) {
 }
 
 std::expected<shell::PackageInfo, std::string> package_info() {
-  auto version = parse_semver(kVersion);
+  auto version = shell::parse_version(kVersion);
   if (!version) return std::unexpected(version.error());
   return shell::PackageInfo{
       .name = std::string(kProductName),

@@ -99,43 +99,6 @@ TEST(HostConfiguration, UpdateSettingsCarryAnEndpointAndARealMinisignKey) {
   EXPECT_EQ(key.substr(0, 2), "Ed");
 }
 
-TEST(HostConfiguration, ParsesSemanticVersions) {
-  struct Case {
-    const char* text;
-    bool ok;
-    std::uint64_t major, minor, patch;
-    const char* pre;
-    const char* build;
-  };
-  const Case cases[] = {
-      {"1.4.0", true, 1, 4, 0, "", ""},
-      {"0.0.0", true, 0, 0, 0, "", ""},
-      {"10.20.30-beta.1+exp.sha.5114f85", true, 10, 20, 30, "beta.1", "exp.sha.5114f85"},
-      {"1.0.0+001", true, 1, 0, 0, "", "001"},
-      {"1.0.0-x-y-z.--", true, 1, 0, 0, "x-y-z.--", ""},
-      {"1.4", false, 0, 0, 0, "", ""},
-      {"1.4.0.1", false, 0, 0, 0, "", ""},
-      {"01.4.0", false, 0, 0, 0, "", ""},
-      {"1.4.x", false, 0, 0, 0, "", ""},
-      {"1.4.0-", false, 0, 0, 0, "", ""},
-      {"1.4.0-01", false, 0, 0, 0, "", ""},
-      {"1.4.0-a..b", false, 0, 0, 0, "", ""},
-      {"1.4.0+", false, 0, 0, 0, "", ""},
-      {"", false, 0, 0, 0, "", ""},
-      {"99999999999999999999.0.0", false, 0, 0, 0, "", ""},
-  };
-  for (const auto& c : cases) {
-    const auto v = parse_semver(c.text);
-    ASSERT_EQ(v.has_value(), c.ok) << c.text;
-    if (!v) continue;
-    EXPECT_EQ(v->major, c.major) << c.text;
-    EXPECT_EQ(v->minor, c.minor) << c.text;
-    EXPECT_EQ(v->patch, c.patch) << c.text;
-    EXPECT_EQ(v->pre, c.pre) << c.text;
-    EXPECT_EQ(v->build, c.build) << c.text;
-  }
-}
-
 TEST(HostConfiguration, ChecksAddresses) {
   for (const char* good : {"http://localhost:1420", "https://a.example/updates/latest.json", "http://[::1]:8080/x",
                            "http://127.0.0.1", "http://h:/"}) {

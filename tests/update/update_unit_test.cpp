@@ -85,27 +85,6 @@ struct VersionCase {
   bool newer;
 };
 
-TEST(UpdateVersion, NewerFollowsReleasePrecedence) {
-  const VersionCase cases[] = {
-      {"1.4.1", "1.4.0", true},   {"1.4.0", "1.4.0", false},       {"1.3.9", "1.4.0", false},
-      {"1.10.0", "1.9.9", true},  {"2.0.0", "1.99.99", true},      {"1.4.0+build.7", "1.4.0", false},
-      {"1.5.0-beta", "1.4.0", true}, {"1.4.0-rc.1", "1.4.0", false}, {"1.4.0", "1.4.0-rc.1", true},
-      {"1.4.0-rc.2", "1.4.0-rc.1", true}, {"1.4.0-rc.10", "1.4.0-rc.9", true}, {"1.4.0-rc", "1.4.0-1", true},
-      {"1.4.0-rc.1.1", "1.4.0-rc.1", true},
-      // Numeric identifiers beyond 64 bits still compare as numbers.
-      {"1.4.0-rc.18446744073709551616", "1.4.0-rc.18446744073709551615", true},
-  };
-  for (const auto& c : cases) {
-    auto a = parse_version(c.a), b = parse_version(c.b);
-    ASSERT_TRUE(a && b) << c.a << " " << c.b;
-    EXPECT_EQ(is_newer(*a, *b), c.newer) << c.a << " vs " << c.b;
-  }
-  for (const char* bad : {"", "1.4", "1.4.0.1", "v1.4.0", "1.4.x", "01.4.0", "1.4.0-", "1.4.0-a..b", " 1.4.0",
-                          "1.4.0-01", "18446744073709551616.0.0"}) {
-    EXPECT_FALSE(parse_version(bad)) << bad;
-  }
-}
-
 // The same cases as the page's own test of isNewerVersion, and the release texts that tell the two apart.
 TEST(UpdateVersion, ThePagesRuleComparesThreeNumbers) {
   const VersionCase cases[] = {

@@ -36,8 +36,6 @@ inline constexpr std::string_view kFrontendDist = "../dist";
 // The whole configuration: product facts, the main window, the policy, icons, plugin settings, build values.
 [[nodiscard]] shell::Config host_configuration();
 
-// A semantic version: major.minor.patch, optional "-" pre-release and "+" build metadata.
-[[nodiscard]] std::expected<shell::SemVer, std::string> parse_semver(std::string_view text);
 
 // scheme "://" host [":" port] [path]: enough to tell a mistyped address from a real one.
 [[nodiscard]] std::expected<void, std::string> check_url(std::string_view text);

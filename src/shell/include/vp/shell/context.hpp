@@ -11,6 +11,7 @@
 #include "vp/shell/acl.hpp"
 #include "vp/shell/asset_server.hpp"
 #include "vp/shell/ipc.hpp"
+#include "vp/shell/version.hpp"
 
 namespace vp::shell {
 
@@ -56,14 +57,9 @@ struct Config {
   std::string frontend_dist;
 };
 
-struct SemVer {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre, build;
-};
-
 struct PackageInfo {
   std::string name;
-  SemVer version;
+  Version version;
   std::string description;
   std::string authors;
   std::string crate_name;  // the package name

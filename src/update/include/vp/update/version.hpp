@@ -1,23 +1,15 @@
-// Version numbers of releases: "MAJOR.MINOR.PATCH", optionally "-pre.release" and "+build".
+// Version numbers of releases: the program's own rule of version numbers, and the page's rule of "newer".
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "vp/shell/version.hpp"
 
 namespace vp::update {
 
-struct Version {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::vector<std::string> pre;  // pre-release identifiers; empty for a release
-};
-
-[[nodiscard]] std::optional<Version> parse_version(std::string_view text);
-
-// True when a takes precedence over b (the build part is ignored; a pre-release precedes its release).
-[[nodiscard]] bool is_newer(const Version& a, const Version& b);
+using shell::is_newer;
+using shell::parse_version;
+using shell::Version;
 
 // The page's own rule for "newer": the first three "."-separated parts of the texts, compared as numbers
 // (a missing or empty part is 0); at the first position where they differ, a part that is not a plain
