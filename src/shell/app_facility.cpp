@@ -2,6 +2,7 @@
 
 #include "vp/shell/args.hpp"
 #include "vp/shell/router.hpp"
+#include "vp/version.hpp"
 
 namespace vp::shell {
 namespace {
@@ -11,7 +12,8 @@ Reply run(const AppHandle& app, std::string_view command, const InvokeRequest& r
   if (command == "name") return Json(config.product_name);
   if (command == "version") return Json(config.version);
   if (command == "identifier") return Json(config.identifier);
-  if (command == "shell_version") return Json(VP_SHELL_VERSION);
+  // The shell is built from the program's own sources: its version is the project's.
+  if (command == "shell_version") return Json(kProjectVersion);
   if (command == "supports_multiple_windows") return Json(true);
   // Not installed from a package bundle: the build is installed as a plain executable.
   if (command == "bundle_type") return Json(nullptr);

@@ -11,11 +11,12 @@
 #include <string_view>
 
 #include "vp/shell/context.hpp"
+#include "vp/version.hpp"
 
 namespace vp::main {
 
 inline constexpr std::string_view kProductName = "Velloran Planner";
-inline constexpr std::string_view kVersion = "1.4.0";
+inline constexpr std::string_view kVersion = kProjectVersion;
 inline constexpr std::string_view kIdentifier = "com.marvossen.velloranplanner";
 inline constexpr std::string_view kMaker = "marvossen";
 inline constexpr std::string_view kPackageName = "velloran-planner";
