@@ -5,7 +5,7 @@
 
 #include "vp/main/command_bodies.hpp"
 #include "vp/main/dispatch.hpp"
-#include "vp/shell/args.hpp"
+#include "reply.hpp"
 #include "vp/update/installer.hpp"
 #include "vp/update/notify.hpp"
 
@@ -33,29 +33,30 @@ void exit_after_installer_start(shell::AppHandle app) {
 
 namespace bodies {
 
+using reply::answer;
+using reply::answer_null;
+using reply::text_args;
+
 void notify_update(const AppHandle& app, InvokeRequest& request) {
-  auto title = shell::arg_string(request, "title");
-  if (!title) return request.responder.respond(shell::reply_error(title.error()));
-  auto body = shell::arg_string(request, "body");
-  if (!body) return request.responder.respond(shell::reply_error(body.error()));
-  auto shown = update::notify_update(app, std::move(*title), std::move(*body), [app] { on_toast_activated(app); });
-  if (!shown) return request.responder.respond(shell::reply_error(shown.error()));
-  request.responder.respond(shell::Json(*shown));
+  auto args = text_args<2>(request, {"title", "body"});
+  if (!args) return;
+  auto& [title, body] = *args;
+  answer(request, update::notify_update(app, std::move(title), std::move(body), [app] { on_toast_activated(app); }));
 }
 
 void install_from_file(const AppHandle& app, InvokeRequest& request) {
-  auto path = shell::arg_string(request, "path");
-  if (!path) return request.responder.respond(shell::reply_error(path.error()));
-  if (auto started = update::start_installer(*path); !started) {
-    return request.responder.respond(shell::reply_error(started.error()));
+  auto args = text_args<1>(request, {"path"});
+  if (!args) return;
+  auto started = update::start_installer((*args)[0]);
+  if (started) {
+    try {
+      std::thread(exit_after_installer_start, app).detach();
+    } catch (const std::system_error&) {
+      // The installer already runs and needs the program gone: end now rather than never.
+      app->exit(0);
+    }
   }
-  try {
-    std::thread(exit_after_installer_start, app).detach();
-  } catch (const std::system_error&) {
-    // The installer already runs and needs the program gone: end now rather than never.
-    app->exit(0);
-  }
-  request.responder.respond(shell::Json(nullptr));
+  answer_null(request, std::move(started));
 }
 
 }  // namespace bodies

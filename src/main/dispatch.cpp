@@ -75,34 +75,4 @@ std::shared_ptr<shell::Webview> main_window(const shell::AppHandle& app) {
   return view;
 }
 
-namespace bodies {
-
-void startup_ready(const AppHandle& app, InvokeRequest& request) {
-  if (!request.caller.fills_window) {
-    request.responder.respond(shell::reply_error("current webview is not a WebviewWindow"));
-    return;
-  }
-  if (request.caller.label != shell::kMainLabel) {
-    request.responder.respond(shell::reply_error("Unexpected startup window"));
-    return;
-  }
-  if (startup_ready_flag.load()) {
-    request.responder.respond(shell::Json(nullptr));
-    return;
-  }
-  auto view = app->webview(request.caller.label);
-  if (!view) {
-    request.responder.respond(shell::reply_error("current webview is not a WebviewWindow"));
-    return;
-  }
-  // Dispatched on the main thread, so the window is shown at once; nothing else is asked of it.
-  if (auto shown = view->show(); !shown) {
-    request.responder.respond(shell::reply_error(shown.error()));
-    return;
-  }
-  startup_ready_flag.store(true);
-  request.responder.respond(shell::Json(nullptr));
-}
-
-}  // namespace bodies
 }  // namespace vp::main

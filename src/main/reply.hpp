@@ -1,38 +1,23 @@
-// Shared steps of the command glue: text arguments read by key, and answers from a body's outcome.
+// The program's command glue: the shell's one way of reading arguments and answering, and what the file
+// service's raw-body commands see of their request.
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <variant>
 
 #include "vp/fsops/errors.hpp"
 #include "vp/fsops/request.hpp"
-#include "vp/shell/args.hpp"
 #include "vp/shell/ipc.hpp"
+#include "vp/shell/reply.hpp"
 
 namespace vp::main::reply {
 
-inline void fail(shell::InvokeRequest& request, std::string text) {
-  request.responder.respond(shell::reply_error(std::move(text)));
-}
-
-// Text arguments read by key in the given order; the first failure is answered and ends the command.
-template <std::size_t N>
-std::optional<std::array<std::string, N>> text_args(shell::InvokeRequest& request,
-                                                    const std::array<std::string_view, N>& keys) {
-  std::array<std::string, N> values;
-  for (std::size_t i = 0; i < N; ++i) {
-    auto value = shell::arg_string(request, keys[i]);
-    if (!value) {
-      fail(request, std::move(value.error()));
-      return std::nullopt;
-    }
-    values[i] = std::move(*value);
-  }
-  return values;
-}
+using shell::reply::answer;
+using shell::reply::answer_null;
+using shell::reply::fail;
+using shell::reply::text_args;
 
 // Runs a raw-body command's body on what it sees of the request: the bytes at hand, or the unread body,
 // which the body then reads as it writes.
@@ -49,18 +34,6 @@ auto with_raw_request(shell::InvokeRequest& request, Body&& body) {
     raw.source = &source;
   }
   return body(raw);
-}
-
-// The body's value turned into a reply, or its error text.
-template <class T, class ToReply>
-void answer(shell::InvokeRequest& request, fsops::Outcome<T>&& outcome, ToReply&& to_reply) {
-  if (!outcome) return fail(request, std::move(outcome.error().text));
-  request.responder.respond(to_reply(std::move(*outcome)));
-}
-
-inline void answer_null(shell::InvokeRequest& request, fsops::Outcome<void>&& outcome) {
-  if (!outcome) return fail(request, std::move(outcome.error().text));
-  request.responder.respond(shell::Json(nullptr));
 }
 
 }  // namespace vp::main::reply

@@ -7,6 +7,8 @@
 
 #include "vp/os/process.hpp"
 #include "vp/shell/args.hpp"
+#include "vp/shell/reply.hpp"
+#include "vp/shell/router.hpp"
 #include "vp/update/http.hpp"
 #include "vp/update/install.hpp"
 #include "vp/update/manifest.hpp"
@@ -18,6 +20,8 @@ namespace vp::update {
 namespace {
 
 using shell::Json;
+using shell::reply::answer;
+using shell::reply::fail;
 using Answer = std::expected<Json, std::string>;
 
 constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{1} << 20;
@@ -39,10 +43,6 @@ FetchOptions base_options(const shell::Config& config, const Settings& settings)
   options.ca_file = settings.ca_file;
   options.user_agent = "velloran-planner/" + config.version;
   return options;
-}
-
-void answer(shell::InvokeRequest& request, const Answer& result) {
-  request.responder.respond(result ? shell::Reply(*result) : shell::reply_error(result.error()));
 }
 
 std::expected<std::uint32_t, std::string> read_rid(const shell::InvokeRequest& request) {
@@ -156,34 +156,24 @@ class UpdateFacility final : public shell::Facility {
     const bool download = command == "download" || command == "download_and_install";
     const bool install = command == "install" || command == "download_and_install";
     if (!download && !install) {
-      shared->responder.respond(shell::reply_error("Command " + shared->name + " not found"));
-      return;
+      return fail(*shared, shell::unhandled_text(shared->name));
     }
     auto rid = read_rid(*shared);
-    if (!rid) {
-      shared->responder.respond(shell::reply_error(rid.error()));
-      return;
-    }
+    if (!rid) return fail(*shared, std::move(rid.error()));
     std::string event;
     if (download) {
       auto name = shell::arg_string(*shared, "event");
-      if (!name) {
-        shared->responder.respond(shell::reply_error(name.error()));
-        return;
-      }
+      if (!name) return fail(*shared, std::move(name.error()));
       event = std::move(*name);
     }
     app->spawn_task([resources = resources_, program_file = program_file_, app, shared, rid = *rid, event, download,
                     install] {
       auto pending = resources->get_as<PendingUpdate>(rid);
-      if (!pending) {
-        answer(*shared, std::unexpected("there is no update with resource id " + std::to_string(rid)));
-        return;
-      }
+      if (!pending) return fail(*shared, "there is no update with resource id " + std::to_string(rid));
       Answer result = Json(nullptr);
       if (download) result = fetch_package(*app, *pending, event);
       if (result && install) result = install_package(*pending, program_file);
-      answer(*shared, result);
+      answer(*shared, std::move(result));
     });
   }
 
@@ -200,18 +190,11 @@ class ResourceFacility final : public shell::Facility {
 
   void handle(const shell::AppHandle&, std::string_view command, shell::InvokeRequest request) override {
     if (command != "close") {
-      request.responder.respond(shell::reply_error("Command " + request.name + " not found"));
-      return;
+      return fail(request, shell::unhandled_text(request.name));
     }
     auto rid = read_rid(request);
-    if (!rid) {
-      request.responder.respond(shell::reply_error(rid.error()));
-      return;
-    }
-    if (!resources_->close(*rid)) {
-      request.responder.respond(shell::reply_error("there is no resource with id " + std::to_string(*rid)));
-      return;
-    }
+    if (!rid) return fail(request, std::move(rid.error()));
+    if (!resources_->close(*rid)) return fail(request, "there is no resource with id " + std::to_string(*rid));
     request.responder.respond(Json(nullptr));
   }
 

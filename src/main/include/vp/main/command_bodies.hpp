@@ -9,7 +9,7 @@ namespace vp::main::bodies {
 using shell::AppHandle;
 using shell::InvokeRequest;
 
-// dispatch.cpp
+// commands_startup.cpp
 void startup_ready(const AppHandle&, InvokeRequest&);
 
 // commands_update.cpp
