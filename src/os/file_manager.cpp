@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "vp/os/glib.hpp"
 #include "vp/os/process.hpp"
 
 namespace vp::os {
@@ -17,14 +18,7 @@ constexpr const char* kObject = "/org/freedesktop/FileManager1";
 constexpr int kBusTimeoutMs = 5000;
 constexpr int kStartTimeoutMs = 25000;  // the bus's own limit for starting a service
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct VariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using Connection = std::unique_ptr<GDBusConnection, GObjectUnref>;
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
+using Connection = glib::Object<GDBusConnection>;
 
 // A file URI needs an absolute path; a relative one is taken against the working folder. Absolute, a
 // path can never be read as an option of xdg-open either.
@@ -37,28 +31,20 @@ Path absolute_of(const Path& path) {
 // A connection of our own rather than the process-wide one, so that the bus in use is the one the
 // environment names now.
 Connection open_session_bus() {
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (address == nullptr) {
-    g_clear_error(&error);
-    return nullptr;
-  }
+  glib::ErrorSlot error;
+  glib::Text address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (!address) return nullptr;
   auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &error);
-  g_free(address);
-  g_clear_error(&error);
-  return Connection(connection);
+  return Connection(g_dbus_connection_new_for_address_sync(address.get(), flags, nullptr, nullptr, error.out()));
 }
 
-Variant bus_call(GDBusConnection* connection, const char* method, GVariant* args, const char* reply_type,
-                 int timeout_ms) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(reply_type),
-                                                G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
-  g_clear_error(&error);
-  return Variant(reply);
+glib::Variant bus_call(GDBusConnection* connection, const char* method, GVariant* args, const char* reply_type,
+                       int timeout_ms) {
+  glib::ErrorSlot error;
+  return glib::Variant(g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(reply_type),
+                                                   G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, error.out()));
 }
 
 // Running now, or started by the bus and owning its name once this answers. A request that only
@@ -75,24 +61,22 @@ bool file_manager_running(GDBusConnection* connection) {
 
 // Sends the request without asking for a reply; true once it is on its way to the file manager.
 bool file_manager_request(const char* method, const Path& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (uri == nullptr) return false;
+  glib::Text uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) return false;
   Connection connection = open_session_bus();
   bool sent = false;
   if (connection && file_manager_running(connection.get())) {
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-    g_variant_builder_add(&uris, "s", uri);
+    g_variant_builder_add(&uris, "s", uri.get());
     // Without a callback the call goes out flagged as expecting no reply.
     g_dbus_connection_call(connection.get(), kService, kObject, kService, method,
                            g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                            nullptr, nullptr);
-    GError* error = nullptr;
-    sent = g_dbus_connection_flush_sync(connection.get(), nullptr, &error);
-    g_clear_error(&error);
+    glib::ErrorSlot error;
+    sent = g_dbus_connection_flush_sync(connection.get(), nullptr, error.out()) != FALSE;
   }
   if (connection) g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
-  g_free(uri);
   return sent;
 }
 

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 
 #include "gtk_app.hpp"
+#include "vp/os/glib.hpp"
 #include "scheme_response.hpp"
 #include "vp/shell/bridge.hpp"
 
@@ -13,20 +14,17 @@ void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   // Relaxed: a malformed escape such as "/%zz" must still reach the lookup, which decodes it leniently and
   // answers the page document; the strict parser would refuse the whole address.
-  GUri* parsed = g_uri_parse(uri, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr);
-  const bool ours = parsed != nullptr && g_strcmp0(g_uri_get_host(parsed), std::string(kHost).c_str()) == 0;
-  std::string path = parsed != nullptr ? g_uri_get_path(parsed) : "";
-  if (parsed != nullptr) g_uri_unref(parsed);
-  if (!ours) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+  os::glib::Uri parsed(
+      g_uri_parse(uri, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr));
+  if (!parsed || g_strcmp0(g_uri_get_host(parsed.get()), std::string(kHost).c_str()) != 0) {
+    const os::glib::Error error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
 
   // Decompressing an asset takes a while for the larger images: done on the pool, answered on the main thread.
-  g_object_ref(request);
-  app.spawn_task([app = app.shared_from_this(), request, path = std::move(path)] {
+  auto self = app.shared_from_this();
+  app.spawn_task([app = self, held = hold(request, self), path = std::string(g_uri_get_path(parsed.get()))] {
     SchemeResponse response{.status = 500, .content_type = "text/plain", .body = {}, .headers = {}};
     try {
       AssetResponse asset = app->context().assets->serve(path);
@@ -38,11 +36,9 @@ void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
     } catch (...) {
       // Out of memory while decompressing: the request fails rather than never finishing.
     }
-    const bool posted = app->run_on_main([request, response = std::move(response)]() mutable {
-      finish_scheme_request(request, std::move(response));
-      g_object_unref(request);
+    (void)app->run_on_main([held, response = std::move(response)]() mutable {
+      finish_scheme_request(held.get(), std::move(response));
     });
-    if (!posted) g_object_unref(request);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "gtk_window.hpp"
 #include "scheme_response.hpp"
 #include "schemes.hpp"
+#include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
 
 namespace vp::shell {
@@ -73,17 +74,14 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> sender(GtkApp& app
 }
 
 std::expected<std::string, std::string> command_name(WebKitURISchemeRequest* request) {
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  if (uri == nullptr) return std::unexpected(std::string("malformed command address"));
-  const bool ours = g_strcmp0(g_uri_get_host(uri), std::string(kHost).c_str()) == 0;
-  std::string path = g_uri_get_path(uri);
-  g_uri_unref(uri);
-  if (!ours || path.size() < 2 || path.front() != '/') return std::unexpected(std::string("malformed command address"));
-  char* decoded = g_uri_unescape_string(path.c_str() + 1, nullptr);
-  if (decoded == nullptr) return std::unexpected(std::string("malformed command address"));
-  std::string name = decoded;
-  g_free(decoded);
-  return name;
+  const std::string malformed = "malformed command address";
+  os::glib::Uri uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  if (!uri || g_strcmp0(g_uri_get_host(uri.get()), std::string(kHost).c_str()) != 0) return std::unexpected(malformed);
+  const std::string path = g_uri_get_path(uri.get());
+  if (path.size() < 2 || path.front() != '/') return std::unexpected(malformed);
+  os::glib::Text decoded(g_uri_unescape_string(path.c_str() + 1, nullptr));
+  if (!decoded) return std::unexpected(malformed);
+  return std::string(decoded.get());
 }
 
 // The body's length as the bridge announces it; nothing when it does not.
@@ -105,16 +103,14 @@ void dispatch(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Ca
     finish_scheme_request(request, error_response(400, payload.error()));
     return;
   }
-  g_object_ref(request);
   std::weak_ptr<App> weak = app.shared_from_this();
-  Responder responder([weak, request](Reply reply) {
-    auto app = weak.lock();
+  Responder responder([weak, held = hold(request, weak)](Reply reply) {
     // The answer may come from any thread; the request is finished on the main thread.
-    const bool posted = app && app->run_on_main([request, response = reply_response(std::move(reply))]() mutable {
-      finish_scheme_request(request, std::move(response));
-      g_object_unref(request);
-    });
-    if (!posted) g_object_unref(request);
+    if (auto app = weak.lock()) {
+      (void)app->run_on_main([held, response = reply_response(std::move(reply))]() mutable {
+        finish_scheme_request(held.get(), std::move(response));
+      });
+    }
   });
   app.router().route(app.shared_from_this(), InvokeRequest{
                                                  .name = std::move(name),
@@ -133,33 +129,28 @@ constexpr std::uint64_t kInlineBodyBytes = 64 * 1024;
 // pool.
 void receive(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Caller caller, Headers headers) {
   const auto announced = announced_length(headers);
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
+  os::glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   if (announced && *announced <= kInlineBodyBytes) {
-    auto bytes = read_request_body(body, announced);
-    if (body != nullptr) g_object_unref(body);
+    auto bytes = read_request_body(body.get(), announced);
     auto payload = bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
     dispatch(app, request, std::move(name), std::move(caller), std::move(headers), std::move(payload));
     return;
   }
-  auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
   const std::string* type = headers.find("Content-Type");
-  if (body != nullptr && type != nullptr && !is_json_media_type(*type)) {
-    Payload unread = std::make_unique<StreamBody>(body, self);
+  if (body && type != nullptr && !is_json_media_type(*type)) {
+    Payload unread = std::make_unique<StreamBody>(hold(body.get(), self));
     dispatch(app, request, std::move(name), std::move(caller), std::move(headers), std::move(unread));
     return;
   }
-  g_object_ref(request);
-  app.spawn_task([self, request, body, announced, name = std::move(name), caller = std::move(caller),
-                  headers = std::move(headers)]() mutable {
-    auto bytes = read_request_body(body, announced);
+  app.spawn_task([self, held = hold(request, self), stream = body ? hold(body.get(), self) : nullptr, announced,
+                  name = std::move(name), caller = std::move(caller), headers = std::move(headers)]() mutable {
+    auto bytes = read_request_body(stream.get(), announced);
     auto payload = std::make_shared<std::expected<Payload, std::string>>(
         bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error())));
-    // WebKit's objects are released on the main thread, where they live.
-    self->run_on_main([self, request, body, name = std::move(name), caller = std::move(caller),
-                       headers = std::move(headers), payload]() mutable {
-      if (body != nullptr) g_object_unref(body);
-      dispatch(*self, request, std::move(name), std::move(caller), std::move(headers), std::move(*payload));
-      g_object_unref(request);
+    self->run_on_main([self, held, name = std::move(name), caller = std::move(caller), headers = std::move(headers),
+                       payload]() mutable {
+      dispatch(*self, held.get(), std::move(name), std::move(caller), std::move(headers), std::move(*payload));
     });
   });
 }

@@ -8,6 +8,7 @@
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
 #include "message_box.hpp"
+#include "vp/os/glib.hpp"
 #include "vp/shell/dialog.hpp"
 #include "vp/shell/router.hpp"
 
@@ -39,16 +40,16 @@ void start_at(GtkFileChooser* chooser, const std::string& path, bool saving) {
     gtk_file_chooser_set_current_folder(chooser, path.c_str());
     return;
   }
-  gchar* folder = g_path_get_dirname(path.c_str());
-  gchar* name = g_path_get_basename(path.c_str());
-  if (g_path_is_absolute(path.c_str()) && is_folder(folder)) gtk_file_chooser_set_current_folder(chooser, folder);
+  const os::glib::Text folder(g_path_get_dirname(path.c_str()));
+  const os::glib::Text name(g_path_get_basename(path.c_str()));
+  if (g_path_is_absolute(path.c_str()) && is_folder(folder.get())) {
+    gtk_file_chooser_set_current_folder(chooser, folder.get());
+  }
   if (saving) {
-    gtk_file_chooser_set_current_name(chooser, name);
+    gtk_file_chooser_set_current_name(chooser, name.get());
   } else if (g_path_is_absolute(path.c_str()) && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
     gtk_file_chooser_select_filename(chooser, path.c_str());
   }
-  g_free(folder);
-  g_free(name);
 }
 
 struct Picking {
@@ -58,6 +59,7 @@ struct Picking {
 
 void on_picked(GtkNativeDialog* native, gint response, gpointer data) {
   std::unique_ptr<Picking> picking(static_cast<Picking*>(data));
+  const os::glib::Object<GtkNativeDialog> done(native);  // the reference taken when it was shown
   std::vector<std::string> chosen;
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
@@ -67,7 +69,6 @@ void on_picked(GtkNativeDialog* native, gint response, gpointer data) {
     g_slist_free_full(files, g_free);
   }
   picking->responder->respond(dialog::open_answer(chosen, picking->multiple));
-  g_object_unref(native);
 }
 
 void pick(GtkWindow* parent, GtkFileChooserAction action, const std::optional<std::string>& title, bool multiple,
@@ -129,15 +130,12 @@ class DialogFacility final : public Facility {
 }  // namespace
 
 bool dialog::filter_shows(const Filter& filter, std::string_view file_name) {
-  GtkFileFilter* gtk_filter = file_filter(filter);
-  g_object_ref_sink(gtk_filter);
+  const os::glib::Object<GtkFileFilter> gtk_filter(GTK_FILE_FILTER(g_object_ref_sink(file_filter(filter))));
   const std::string name(file_name);
   GtkFileFilterInfo info{};
   info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
   info.display_name = name.c_str();
-  const bool shown = gtk_file_filter_filter(gtk_filter, &info) != FALSE;
-  g_object_unref(gtk_filter);
-  return shown;
+  return gtk_file_filter_filter(gtk_filter.get(), &info) != FALSE;
 }
 
 std::unique_ptr<Facility> make_dialog_facility() { return std::make_unique<DialogFacility>(); }

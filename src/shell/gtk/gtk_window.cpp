@@ -5,6 +5,7 @@
 #include "gtk_app.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/events.hpp"
+#include "vp/os/glib.hpp"
 #include "vp/shell/navigation.hpp"
 
 namespace vp::shell {
@@ -21,32 +22,30 @@ std::string css_colour(const Rgba& c) {
 
 // The window's own background, seen before the web view paints and around it while it resizes.
 void paint_background(GtkWidget* window, const Rgba& colour) {
-  GtkCssProvider* provider = gtk_css_provider_new();
+  const os::glib::Object<GtkCssProvider> provider(gtk_css_provider_new());
   const std::string css = "window { background-color: " + css_colour(colour) + "; }";
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
 }
 
 void set_icon(GtkWidget* window, const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
-  g_object_unref(pixbuf);
+  const os::glib::Bytes bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  const os::glib::Object<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+  gtk_window_set_icon(GTK_WINDOW(window), pixbuf.get());
 }
 
-WebKitUserContentManager* user_content(const GtkApp& app) {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+os::glib::Object<WebKitUserContentManager> user_content(const GtkApp& app) {
+  os::glib::Object<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   auto add = [&](std::string_view source) {
     const std::string text(source);
     WebKitUserScript* script =
         webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   };
   add(bridge_script());
@@ -104,15 +103,14 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   if (s.background_color) paint_background(window, *s.background_color);
   if (const auto& icon = app.context().default_window_icon) set_icon(window, *icon);
 
-  WebKitUserContentManager* content = user_content(app);
+  const auto content = user_content(app);
   // The web view lives inside the window; GTK owns it from here on.
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                            "user-content-manager", content,
+                                            "user-content-manager", content.get(),
 #ifdef VP_TEST_BUILD
                                             "is-controlled-by-automation", TRUE,
 #endif
                                             nullptr));
-  g_object_unref(content);
   self->view_ = WEBKIT_WEB_VIEW(view);
   // The page is a document of forms, lists and images that WebKit's CPU renderer paints quickly. Without a
   // GL context per view the web process starts sooner, a hidden window's page renders on its stage without
@@ -211,10 +209,9 @@ void GtkWebviewWindow::reveal() {
   if (stage_ != nullptr) {
     // The view keeps its last frame across the move, so the window's first frame shows the page.
     GtkWidget* view = GTK_WIDGET(view_);
-    g_object_ref(view);
+    const auto kept = os::glib::ref(view);  // the stage's reference goes with the move
     gtk_container_remove(GTK_CONTAINER(stage_), view);
     gtk_container_add(GTK_CONTAINER(window_), view);
-    g_object_unref(view);
     gtk_widget_destroy(std::exchange(stage_, nullptr));
     gtk_widget_grab_focus(view);
   }

@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "vp/os/glib.hpp"
+
 namespace vp::shell {
 namespace {
 
@@ -30,38 +32,27 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
   auto body = std::make_unique<Bytes>(std::move(response.body));
   const gsize size = body->size();
   const void* data = body->data();
-  GBytes* bytes = g_bytes_new_with_free_func(data, size, [](gpointer owned) { delete static_cast<Bytes*>(owned); },
-                                             body.release());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-
-  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), reason_phrase(response.status));
+  os::glib::Bytes bytes(g_bytes_new_with_free_func(
+      data, size, [](gpointer owned) { delete static_cast<Bytes*>(owned); }, body.release()));
+  os::glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  os::glib::Object<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
+                                        reason_phrase(response.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (!response.content_type.empty()) soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
   for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes the headers
-  if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
-  webkit_uri_scheme_request_finish_with_response(request, reply);
-  g_object_unref(reply);
-}
-
-StreamBody::StreamBody(GInputStream* stream, std::weak_ptr<App> app) : stream_(stream), app_(std::move(app)) {}
-
-StreamBody::~StreamBody() {
-  auto app = app_.lock();
-  // Once the event loop has ended there is no main thread left to release it on; the process is ending.
-  if (app) (void)app->run_on_main([stream = stream_] { g_object_unref(stream); });
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
+  if (!response.content_type.empty()) {
+    webkit_uri_scheme_response_set_content_type(reply.get(), response.content_type.c_str());
+  }
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
 std::expected<std::size_t, std::string> StreamBody::read(std::span<std::uint8_t> into) {
   gsize got = 0;
-  GError* error = nullptr;
-  if (!g_input_stream_read_all(stream_, into.data(), into.size(), &got, nullptr, &error)) {
-    std::string text = error != nullptr ? error->message : "the request body could not be read";
-    g_clear_error(&error);
-    return std::unexpected(std::move(text));
+  os::glib::ErrorSlot error;
+  if (!g_input_stream_read_all(stream_.get(), into.data(), into.size(), &got, nullptr, error.out())) {
+    return std::unexpected(std::string(error.message("the request body could not be read")));
   }
   return got;
 }
@@ -69,12 +60,12 @@ std::expected<std::size_t, std::string> StreamBody::read(std::span<std::uint8_t>
 std::expected<Bytes, std::string> read_request_body(GInputStream* body, std::optional<std::uint64_t> announced) {
   Bytes out;
   if (body == nullptr) return out;
-  GError* error = nullptr;
+  os::glib::ErrorSlot error;
   // Appends up to `n` bytes; answers false on a failed read.
   auto read_more = [&](std::size_t n, gsize& got) {
     const std::size_t at = out.size();
     out.resize(at + n);
-    const gboolean ok = g_input_stream_read_all(body, out.data() + at, n, &got, nullptr, &error);
+    const gboolean ok = g_input_stream_read_all(body, out.data() + at, n, &got, nullptr, error.out());
     out.resize(at + got);
     return ok != FALSE;
   };
@@ -86,11 +77,7 @@ std::expected<Bytes, std::string> read_request_body(GInputStream* body, std::opt
     std::size_t step = announced ? static_cast<std::size_t>(std::min(*announced, kTrusted)) + 1 : 64 * 1024;
     for (;;) {
       gsize got = 0;
-      if (!read_more(step, got)) {
-        std::string text = error != nullptr ? error->message : "the request body could not be read";
-        g_clear_error(&error);
-        return std::unexpected(std::move(text));
-      }
+      if (!read_more(step, got)) return std::unexpected(std::string(error.message("the request body could not be read")));
       if (got < step) return out;
       step = std::max<std::size_t>(out.size(), 64 * 1024);
     }

@@ -28,21 +28,30 @@ struct SchemeResponse {
 // Main thread. Finishes the request with the response; takes the body without copying it.
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response);
 
+// A reference to one of WebKit's objects that work on other threads may hold and copy; it is let go on the
+// main thread, where the object lives (or not at all once the event loop has ended: the process is ending).
+template <class T>
+using Held = std::shared_ptr<T>;
+
+// Main thread: a new such reference to `object`.
+template <class T>
+Held<T> hold(T* object, std::weak_ptr<App> app) {
+  g_object_ref(object);
+  return Held<T>(object, [app = std::move(app)](T* held) {
+    if (auto owner = app.lock()) (void)owner->run_on_main([held] { g_object_unref(held); });
+  });
+}
+
 // A request body left for its command to read, on whichever one thread runs it. WebKit's stream is let go
 // on the main thread, where it lives.
 class StreamBody final : public BodyReader {
  public:
-  // Takes the stream's reference.
-  StreamBody(GInputStream* stream, std::weak_ptr<App> app);
-  ~StreamBody() override;
-  StreamBody(const StreamBody&) = delete;
-  StreamBody& operator=(const StreamBody&) = delete;
+  explicit StreamBody(Held<GInputStream> stream) : stream_(std::move(stream)) {}
 
   std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into) override;
 
  private:
-  GInputStream* stream_;
-  std::weak_ptr<App> app_;
+  Held<GInputStream> stream_;
 };
 
 // Reads a request body to its end, into a buffer sized once when its length was announced. Any thread, as

@@ -4,6 +4,7 @@
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
 #include "schemes.hpp"
+#include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
 
 namespace vp::shell {
@@ -41,9 +42,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 std::expected<WebKitWebContext*, std::string> create_web_context(GtkApp& app, bool ephemeral) {
-  WebKitWebsiteDataManager* data = nullptr;
+  os::glib::Object<WebKitWebsiteDataManager> data;
   if (ephemeral) {
-    data = webkit_website_data_manager_new_ephemeral();
+    data.reset(webkit_website_data_manager_new_ephemeral());
   } else {
     auto base = app.app_data_dir();
     if (!base) return std::unexpected(base.error());
@@ -51,11 +52,10 @@ std::expected<WebKitWebContext*, std::string> create_web_context(GtkApp& app, bo
     const std::string data_dir = (*base / "webview").string();
     const std::string cache_dir =
         (std::filesystem::path(g_get_user_cache_dir()) / app.context().config.identifier / "webview").string();
-    data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
-                                           cache_dir.c_str(), nullptr);
+    data.reset(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                               cache_dir.c_str(), nullptr));
   }
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   const std::string assets(kAssetScheme);

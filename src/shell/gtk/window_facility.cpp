@@ -8,6 +8,7 @@
 
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
+#include "vp/os/glib.hpp"
 #include "vp/encoding/encoding.hpp"
 #include "vp/shell/args.hpp"
 #include "vp/shell/router.hpp"
@@ -48,8 +49,8 @@ std::string theme() {
   gboolean prefer_dark = FALSE;
   gchar* name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  const bool dark = prefer_dark != FALSE || (name != nullptr && ends_with_dark(name));
-  g_free(name);
+  const os::glib::Text theme_name(name);
+  const bool dark = prefer_dark != FALSE || (theme_name && ends_with_dark(theme_name.get()));
   return dark ? "dark" : "light";
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "vp/os/glib.hpp"
+
 namespace vp::shell::notification {
 namespace {
 
@@ -45,11 +47,7 @@ struct Posted {
 
 using PostedRef = std::shared_ptr<Posted>;
 
-std::string take_message(GError* error) {
-  std::string text = error != nullptr && error->message != nullptr ? error->message : "unknown D-Bus failure";
-  g_clear_error(&error);
-  return text;
-}
+std::string message_of(const os::glib::ErrorSlot& error) { return error.message("unknown D-Bus failure"); }
 
 void unsubscribe(Posted& posted) {
   if (posted.action_subscription != 0) {
@@ -107,15 +105,11 @@ guint subscribe(const PostedRef& posted, const char* member) {
                                             &free_posted_ref);
 }
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-
 struct Start {
   std::string app_id, title, body;
   std::function<void()> on_default_action;
   std::function<void(Outcome)> done;
-  std::unique_ptr<GDBusConnection, ObjectUnref> connection;  // once the bus is there
+  os::glib::Object<GDBusConnection> connection;  // once the bus is there
 };
 
 // A service with the "body-markup" capability reads the body as markup (a small subset of XML), so that
@@ -156,27 +150,24 @@ struct Call {
 void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   std::unique_ptr<Call> call(static_cast<Call*>(user_data));
   Posted& posted = *call->posted;
-  GError* error = nullptr;
-  GDBusMessage* reply =
-      g_dbus_connection_send_message_with_reply_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply == nullptr || g_dbus_message_to_gerror(reply, &error)) {
-    if (reply != nullptr) g_object_unref(reply);
+  os::glib::ErrorSlot error;
+  os::glib::Object<GDBusMessage> reply(
+      g_dbus_connection_send_message_with_reply_finish(G_DBUS_CONNECTION(source), result, error.out()));
+  if (!reply || g_dbus_message_to_gerror(reply.get(), error.out())) {
     unsubscribe(posted);
-    call->done(std::unexpected(take_message(error)));
+    call->done(std::unexpected(message_of(error)));
     return;
   }
-  GVariant* body = g_dbus_message_get_body(reply);
+  GVariant* body = g_dbus_message_get_body(reply.get());
   if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(u)"))) {
-    g_object_unref(reply);
     unsubscribe(posted);
     call->done(std::unexpected(std::string("the notification service gave an unexpected answer")));
     return;
   }
   g_variant_get(body, "(u)", &posted.id);
-  const gchar* sender = g_dbus_message_get_sender(reply);
+  const gchar* sender = g_dbus_message_get_sender(reply.get());
   posted.owner = sender != nullptr ? sender : "";
   posted.known = true;
-  g_object_unref(reply);
   call->done({});
   for (const auto& signal : std::exchange(posted.early, {})) deliver(call->posted, signal);
 }
@@ -196,29 +187,26 @@ void post(std::unique_ptr<Start> start, bool body_markup) {
   g_variant_builder_add(&actions, "s", "Open");
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  GDBusMessage* message = g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify");
-  g_dbus_message_set_body(message, g_variant_new("(susssasa{sv}i)", start->app_id.c_str(), 0u, "",
-                                                 start->title.c_str(), body.c_str(), &actions, &hints, -1));
-  g_dbus_connection_send_message_with_reply(posted->connection, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE,
+  os::glib::Object<GDBusMessage> message(g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify"));
+  g_dbus_message_set_body(message.get(), g_variant_new("(susssasa{sv}i)", start->app_id.c_str(), 0u, "",
+                                                       start->title.c_str(), body.c_str(), &actions, &hints, -1));
+  g_dbus_connection_send_message_with_reply(posted->connection, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
                                             kCallTimeoutMs, nullptr, nullptr, &on_reply,
                                             new Call{posted, std::move(start->done)});
-  g_object_unref(message);
 }
 
 void on_capabilities(GObject* source, GAsyncResult* result, gpointer user_data) {
   std::unique_ptr<Start> start(static_cast<Start*>(user_data));
-  GVariant* capabilities = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-  const bool body_markup = reads_body_markup(capabilities);
-  if (capabilities != nullptr) g_variant_unref(capabilities);
-  post(std::move(start), body_markup);
+  const os::glib::Variant capabilities(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+  post(std::move(start), reads_body_markup(capabilities.get()));
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer user_data) {
   std::unique_ptr<Start> start(static_cast<Start*>(user_data));
-  GError* error = nullptr;
-  start->connection.reset(g_bus_get_finish(result, &error));
+  os::glib::ErrorSlot error;
+  start->connection.reset(g_bus_get_finish(result, error.out()));
   if (!start->connection) {
-    start->done(std::unexpected(take_message(error)));
+    start->done(std::unexpected(message_of(error)));
     return;
   }
   // Asked for every notification: the service may have been replaced since the last one.
