@@ -48,6 +48,7 @@ constexpr std::array<CommandSpec, 27> kCommands{{
 std::span<const CommandSpec> command_table() { return kCommands; }
 
 bool dispatch_command(const shell::AppHandle& app, shell::InvokeRequest& request) {
+  shell::expect_main_thread(*app);
   // Exact, case-sensitive names only.
   for (const auto& spec : kCommands) {
     if (spec.name != request.name) continue;

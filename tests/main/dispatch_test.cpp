@@ -41,6 +41,7 @@ class FakeWebview final : public shell::Webview {
 class FakeApp final : public shell::App {
  public:
   const shell::Context& context() const override { return context_; }
+  bool on_main_thread() const override { return true; }  // the test's thread plays the main thread
   bool run_on_main(std::function<void()> work) override { return work(), true; }
   void exit(int code) override { exits.push_back(code); }
   std::shared_ptr<shell::Webview> webview(std::string_view label) override {

@@ -30,6 +30,7 @@ class Window final : public shell::Webview {
 class RecordingApp final : public shell::App {
  public:
   const shell::Context& context() const override { return context_; }
+  bool on_main_thread() const override { return true; }  // the test's thread plays the main thread
   bool run_on_main(std::function<void()> work) override {
     work();
     return true;

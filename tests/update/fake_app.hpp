@@ -30,6 +30,7 @@ class FakeApp final : public shell::App {
   ~FakeApp() override;
 
   const shell::Context& context() const override { return context_; }
+  bool on_main_thread() const override { return true; }  // the test's thread plays the main thread
   bool run_on_main(std::function<void()> work) override;
   void exit(int code) override;
   std::shared_ptr<shell::Webview> webview(std::string_view label) override;

@@ -21,6 +21,7 @@ Router::Router(std::vector<std::unique_ptr<Facility>> facilities, const Permissi
     : facilities_(std::move(facilities)), permissions_(permissions), handler_(std::move(handler)) {}
 
 void Router::route(const AppHandle& app, InvokeRequest request) const {
+  expect_main_thread(*app);
   try {
     route_checked(app, request);
   } catch (...) {

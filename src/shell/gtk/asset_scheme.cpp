@@ -11,6 +11,7 @@
 namespace vp::shell {
 
 void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
+  expect_main_thread(app);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   // Relaxed: a malformed escape such as "/%zz" must still reach the lookup, which decodes it leniently and
   // answers the page document; the strict parser would refuse the whole address.

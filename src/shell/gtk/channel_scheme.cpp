@@ -99,6 +99,7 @@ std::optional<std::uint64_t> announced_length(const Headers& headers) {
 // Main thread: hands a request whose payload is known to the router, or answers why it has none.
 void dispatch(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Caller caller, Headers headers,
               std::expected<Payload, std::string> payload) {
+  expect_main_thread(app);
   if (!payload) {
     finish_scheme_request(request, error_response(400, payload.error()));
     return;
@@ -158,6 +159,7 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Cal
 }  // namespace
 
 void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
+  expect_main_thread(app);
   try {
     const std::string method = webkit_uri_scheme_request_get_http_method(request);
     Headers headers = request_headers(request);

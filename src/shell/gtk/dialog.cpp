@@ -95,6 +95,7 @@ class DialogFacility final : public Facility {
   std::vector<std::string> page_scripts() const override { return {std::string(dialog::page_script())}; }
 
   void handle(const AppHandle& app, std::string_view command, InvokeRequest request) override {
+    expect_main_thread(*app);
     auto* gtk = dynamic_cast<GtkApp*>(app.get());
     if (gtk == nullptr) {
       request.responder.respond(reply_error("dialogs need the desktop shell"));

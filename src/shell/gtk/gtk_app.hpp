@@ -51,8 +51,9 @@ class GtkApp final : public App {
   bool message_box_blocking(const MessageBox& box) override;
   std::expected<std::filesystem::path, std::string> app_data_dir() const override;
 
+  [[nodiscard]] bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+
   // For the shell's own parts, main thread only.
-  [[nodiscard]] bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
   [[nodiscard]] const Router& router() const { return *router_; }
   [[nodiscard]] EventRegistry& events() { return *events_; }
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_; }

@@ -69,6 +69,7 @@ GtkWebviewWindow::~GtkWebviewWindow() = default;
 
 std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::create(
     GtkApp& app, const WindowSettings& s) {
+  expect_main_thread(app);
   auto self = std::shared_ptr<GtkWebviewWindow>(new GtkWebviewWindow(app, s));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -152,6 +153,7 @@ bool GtkWebviewWindow::close_guarded() {
 }
 
 void GtkWebviewWindow::request_close() {
+  expect_main_thread(app_);
   if (window_ != nullptr && !close_guarded()) destroy();
 }
 
@@ -206,6 +208,7 @@ gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
 }
 
 void GtkWebviewWindow::reveal() {
+  expect_main_thread(app_);
   if (stage_ != nullptr) {
     // The view keeps its last frame across the move, so the window's first frame shows the page.
     GtkWidget* view = GTK_WIDGET(view_);
@@ -219,6 +222,7 @@ void GtkWebviewWindow::reveal() {
 }
 
 std::expected<void, std::string> GtkWebviewWindow::show() {
+  expect_main_thread(app_);
   if (destroyed_.load() || window_ == nullptr) return std::unexpected(std::string("the window has been destroyed"));
   reveal();
   return {};
@@ -241,12 +245,14 @@ bool GtkWebviewWindow::request_unminimize() { return request(gtk_window_deiconif
 bool GtkWebviewWindow::request_focus() { return request(gtk_window_present); }
 
 void GtkWebviewWindow::evaluate(const std::string& script) {
+  expect_main_thread(app_);
   if (view_ == nullptr) return;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
 
 void GtkWebviewWindow::destroy() {
+  expect_main_thread(app_);
   if (window_ != nullptr) gtk_widget_destroy(window_);
 }
 

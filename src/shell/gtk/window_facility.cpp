@@ -197,6 +197,7 @@ class WindowFacility final : public Facility {
   std::string_view name() const override { return "window"; }
 
   void handle(const AppHandle& app, std::string_view command, InvokeRequest request) override {
+    expect_main_thread(*app);
     auto& gtk = static_cast<GtkApp&>(*app);  // only the desktop shell adds this facility
     auto owner = gtk.window_by_label(request.caller.label);
     if (!owner || owner->gtk_window() == nullptr) {

@@ -82,7 +82,7 @@ int HeadlessApp::run() {
 }
 
 bool HeadlessApp::run_on_main(std::function<void()> work) {
-  if (std::this_thread::get_id() == main_thread_ && !queue_.closed()) {
+  if (on_main_thread() && !queue_.closed()) {
     work();
     return true;
   }

@@ -1,6 +1,7 @@
 // The application handle and the builder: what the program and the facilities see of the shell.
 #pragma once
 
+#include <cassert>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,9 @@ class App : public std::enable_shared_from_this<App> {
 
   [[nodiscard]] virtual const Context& context() const = 0;
 
+  // True on the main thread, the one that runs the event loop.
+  [[nodiscard]] virtual bool on_main_thread() const = 0;
+
   // Runs the work on the main thread (at once when the caller is the main thread). False when the
   // event loop has ended and the work was dropped.
   virtual bool run_on_main(std::function<void()> work) = 0;
@@ -82,6 +86,9 @@ class App : public std::enable_shared_from_this<App> {
   // The per-user data folder of the application (the user data folder joined with the identifier).
   [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
 };
+
+// Checks a main-thread contract in debug and sanitizer builds.
+inline void expect_main_thread([[maybe_unused]] const App& app) { assert(app.on_main_thread()); }
 
 // A group of the shell's own commands ("dialog", "update", "process", ...). The shell checks every call
 // against the permission table before it reaches handle().

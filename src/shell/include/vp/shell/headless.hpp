@@ -28,6 +28,7 @@ class HeadlessApp final : public App {
   int run();
 
   const Context& context() const override { return context_; }
+  bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   bool run_on_main(std::function<void()> work) override;
   void exit(int code) override;
   std::shared_ptr<Webview> webview(std::string_view label) override;
