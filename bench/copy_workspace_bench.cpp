@@ -27,7 +27,8 @@ constexpr std::size_t kTotalBytes = 200u << 20;
 void write_bytes(const fs::path& path, std::size_t size, std::mt19937_64& random) {
   std::vector<std::uint64_t> words(size / 8 + 1);
   for (auto& w : words) w = random();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(size));
 }
 
 void make_workspace(const fs::path& src) {
@@ -37,7 +38,8 @@ void make_workspace(const fs::path& src) {
   const std::size_t mean = kTotalBytes / kImages;
   for (int i = 0; i < kImages; ++i) {
     // Two game folders, each with a few character folders; sizes spread around the mean.
-    const fs::path folder = src / (i % 2 ? "Honkai Star Rail" : "Genshin Impact") / ("character-" + std::to_string(i % 17));
+    const fs::path folder =
+        src / (i % 2 ? "Honkai Star Rail" : "Genshin Impact") / ("character-" + std::to_string(i % 17));
     fs::create_directories(folder);
     const std::size_t size = mean / 2 + random() % mean;
     write_bytes(folder / ("image-" + std::to_string(i) + ".png"), size, random);
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
       const double cpu = cpu_seconds(RUSAGE_CHILDREN);
       int rc = std::system(("cp -r " + quoted(src) + " " + quoted(dst)).c_str());
       copy_only.push_back(seconds_since(start));
-      rc |= std::system(("cd " + quoted(src) + " && find . -type f -exec cmp -s {} " + quoted(dst) + "/{} \\;").c_str());
+      rc |=
+          std::system(("cd " + quoted(src) + " && find . -type f -exec cmp -s {} " + quoted(dst) + "/{} \\;").c_str());
       baseline.push_back(seconds_since(start));
       baseline_cpu.push_back(cpu_seconds(RUSAGE_CHILDREN) - cpu);
       if (rc != 0) std::fprintf(stderr, "cp -r or cmp failed\n");
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
   std::printf("copy_workspace (read, write, flush, read back, compare): %.3f s\n", a);
   std::printf("cp -r, then cmp of every file:                           %.3f s (cp -r alone %.3f s)\n", b,
               median(copy_only));
-  std::printf("ratio: %.2f x (target <= 1.5 x); cpu time ratio %.2f x\n", a / b, median(ours_cpu) / median(baseline_cpu));
+  std::printf("ratio: %.2f x (target <= 1.5 x); cpu time ratio %.2f x\n", a / b,
+              median(ours_cpu) / median(baseline_cpu));
   fs::remove_all(base);
   return 0;
 }

@@ -1,7 +1,6 @@
 // Figures for the file service's whole-file writes and reads, each beside a plain C baseline run in the
 // same iterations: write + fsync + rename + fsync of the folder, and open + read + close.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,8 +65,8 @@ double ms_since(Clock::time_point start) {
 // the disk; the iteration time is the measured operation's, and the counters give the baseline and the
 // ratio of the sums. `arrange` runs first in each iteration, timed by neither.
 template <class Baseline, class Measured, class Arrange = void (*)(bool)>
-void side_by_side(benchmark::State& state, Baseline&& baseline, Measured&& measured,
-                  Arrange&& arrange = [](bool) {}) {
+void side_by_side(
+    benchmark::State& state, Baseline&& baseline, Measured&& measured, Arrange&& arrange = [](bool) {}) {
   double baseline_ms = 0, measured_ms = 0;
   bool flip = false;
   for (auto _ : state) {
@@ -98,8 +97,8 @@ void BM_WriteTextGuarded(benchmark::State& state) {
   side_by_side(
       state, [&](bool flip) { plain_write(root, "plain.json", flip ? b : a); },
       [&](bool flip) -> std::string {
-        auto saved = fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", flip ? b : a,
-                                               "replace", hash);
+        auto saved =
+            fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", flip ? b : a, "replace", hash);
         if (!saved) return saved.error().text;
         hash = saved->hash;
         return "";

@@ -68,8 +68,8 @@ bool valid_utf8(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Table table;
-  static const vp::main::PageAssetServer server(
-      vp::main::AssetTable(table.entries, kDigests), "style-src 'self'; script-src 'self'", [] { return 42ull; });
+  static const vp::main::PageAssetServer server(vp::main::AssetTable(table.entries, kDigests),
+                                                "style-src 'self'; script-src 'self'", [] { return 42ull; });
 
   const std::string_view path(reinterpret_cast<const char*>(data), size);
   const auto key = vp::main::request_key(path);

@@ -36,8 +36,8 @@ int depth_of(const Json& value) {
   return deepest;
 }
 
-const char* const kTypes[] = {"application/json", "Application/JSON", "application/json; charset=utf-8",
-                              " application/json ;x", "application/jsonx", "application/octet-stream",
+const char* const kTypes[] = {"application/json",        "Application/JSON",  "application/json; charset=utf-8",
+                              " application/json ;x",    "application/jsonx", "application/octet-stream",
                               "text/plain;charset=UTF-8"};
 
 }  // namespace

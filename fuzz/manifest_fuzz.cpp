@@ -4,10 +4,9 @@
 // that is not newer by one of the two; anything else is one of the manifest's error texts.
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "vp/update/manifest.hpp"
 #include "vp/update/version.hpp"

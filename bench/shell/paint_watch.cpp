@@ -113,9 +113,8 @@ int main(int argc, char** argv) {
 
   XWindowAttributes attributes;
   XGetWindowAttributes(d, window, &attributes);
-  XImage* image = XShmCreateImage(d, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
-                                  &shm, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height));
+  XImage* image = XShmCreateImage(d, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr, &shm,
+                                  static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height));
   image->data = shm.shmaddr;
 
   std::vector<std::pair<Clock::time_point, std::vector<std::uint32_t>>> frames;

@@ -22,7 +22,8 @@ void discard(const os::Path& temp) { (void)os::remove_file(temp); }
 // Writes the whole content into the file; answers how many bytes that was.
 Outcome<std::uint64_t> write_content(os::File& file, const WriteSource& source) {
   if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&source)) {
-    if (auto written = file.write_all(*bytes); !written) return std::unexpected(map_io_error(written.error(), "write temporary file"));
+    if (auto written = file.write_all(*bytes); !written)
+      return std::unexpected(map_io_error(written.error(), "write temporary file"));
     return bytes->size();
   }
   const auto& next = std::get<ChunkSource>(source);
@@ -79,14 +80,15 @@ Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source
   if (overwrite == Overwrite::forbidden && os::metadata(target)) return std::unexpected(already_exists(target));
 
   const std::string& name = split->name;
-  os::Path temp = split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(),
-                                                 name_time_ns());
+  os::Path temp =
+      split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(), name_time_ns());
 
   auto file = os::create_new(temp);
   if (!file) return std::unexpected(map_io_error(file.error(), "create temporary file"));
   auto size = write_content(*file, source);
   if (size) {
-    if (auto flushed = file->flush(); !flushed) size = std::unexpected(map_io_error(flushed.error(), "write temporary file"));
+    if (auto flushed = file->flush(); !flushed)
+      size = std::unexpected(map_io_error(flushed.error(), "write temporary file"));
   }
   if (!size) {
     (void)file->close();
@@ -106,12 +108,20 @@ Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<co
 }
 
 PreparedWrite::PreparedWrite(os::Path target, os::Path temp, os::Path parent, std::uint64_t size, Overwrite overwrite)
-    : target_(std::move(target)), temp_(std::move(temp)), parent_(std::move(parent)), size_(size),
-      overwrite_(overwrite), pending_(true) {}
+    : target_(std::move(target)),
+      temp_(std::move(temp)),
+      parent_(std::move(parent)),
+      size_(size),
+      overwrite_(overwrite),
+      pending_(true) {}
 
 PreparedWrite::PreparedWrite(PreparedWrite&& other) noexcept
-    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), parent_(std::move(other.parent_)),
-      size_(other.size_), overwrite_(other.overwrite_), pending_(std::exchange(other.pending_, false)) {}
+    : target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)),
+      parent_(std::move(other.parent_)),
+      size_(other.size_),
+      overwrite_(other.overwrite_),
+      pending_(std::exchange(other.pending_, false)) {}
 
 PreparedWrite::~PreparedWrite() {
   if (pending_) discard(temp_);
@@ -129,7 +139,8 @@ Outcome<void> PreparedWrite::commit(FolderSync folder_sync) {
   if (!renamed) {
     discard(temp_);
     // Without replace, a target that appeared after the test above is refused by the rename itself.
-    if (forbid && renamed.error().kind == os::ErrorKind::already_exists) return std::unexpected(already_exists(target_));
+    if (forbid && renamed.error().kind == os::ErrorKind::already_exists)
+      return std::unexpected(already_exists(target_));
     return std::unexpected(map_io_error(renamed.error(), "replace file"));
   }
   // Make the new name durable; the rename has happened, so a failure here changes nothing to report.

@@ -83,7 +83,8 @@ Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResu
     const std::string& name = (*entry)->name;
     const os::Path from = source / name;
     const os::Path to = target / name;
-    auto copied = os::is_directory(from) ? copy_tree(from, to, counters, chain) : copy_file_verified(from, to, counters);
+    auto copied =
+        os::is_directory(from) ? copy_tree(from, to, counters, chain) : copy_file_verified(from, to, counters);
     if (!copied) return copied;
   }
   // One flush of the folder makes all the names written into it durable.
@@ -138,8 +139,8 @@ Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& ds
   add_to_chain(roots, target);
   for (std::string_view folder : GAME_FOLDERS) {
     const os::Path from = *source / folder;
-    auto copied = os::is_directory(from) ? copy_tree(from, target / folder, counters, roots)
-                                         : make_folder(target / folder);
+    auto copied =
+        os::is_directory(from) ? copy_tree(from, target / folder, counters, roots) : make_folder(target / folder);
     if (!copied) return std::unexpected(copied.error());
   }
   (void)os::sync_dir(target);

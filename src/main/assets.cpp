@@ -14,7 +14,6 @@
 namespace vp::main {
 namespace {
 
-
 std::string_view extension(std::string_view key) {
   const auto slash = key.rfind('/');
   const auto name = slash == std::string_view::npos ? key : key.substr(slash + 1);
@@ -42,11 +41,11 @@ std::string_view type_from_extension(std::string_view ext) {
     std::string_view ext, type;
   };
   static constexpr std::array kKinds{
-      Kind{"html", "text/html"},        Kind{"htm", "text/html"},         Kind{"js", "text/javascript"},
-      Kind{"mjs", "text/javascript"},   Kind{"css", "text/css"},          Kind{"svg", "image/svg+xml"},
-      Kind{"json", "application/json"}, Kind{"png", "image/png"},        Kind{"jpg", "image/jpeg"},
-      Kind{"jpeg", "image/jpeg"},       Kind{"gif", "image/gif"},         Kind{"webp", "image/webp"},
-      Kind{"ico", "image/x-icon"},      Kind{"woff", "font/woff"},        Kind{"woff2", "font/woff2"},
+      Kind{"html", "text/html"},        Kind{"htm", "text/html"},  Kind{"js", "text/javascript"},
+      Kind{"mjs", "text/javascript"},   Kind{"css", "text/css"},   Kind{"svg", "image/svg+xml"},
+      Kind{"json", "application/json"}, Kind{"png", "image/png"},  Kind{"jpg", "image/jpeg"},
+      Kind{"jpeg", "image/jpeg"},       Kind{"gif", "image/gif"},  Kind{"webp", "image/webp"},
+      Kind{"ico", "image/x-icon"},      Kind{"woff", "font/woff"}, Kind{"woff2", "font/woff2"},
       Kind{"wasm", "application/wasm"}, Kind{"txt", "text/plain"},
   };
   for (const auto& k : kKinds) {
@@ -163,8 +162,7 @@ std::optional<Bytes> decompress(std::span<const std::uint8_t> stream) {
   for (;;) {
     std::size_t avail_out = out.size() - produced;
     std::uint8_t* next_out = out.data() + produced;
-    const auto result =
-        BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    const auto result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
     produced = out.size() - avail_out;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
       out.resize(out.size() * 2);

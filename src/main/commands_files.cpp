@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "reply.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/settings.hpp"
 #include "vp/fsops/workspace_files.hpp"
-#include "reply.hpp"
 #include "vp/main/command_bodies.hpp"
 #include "vp/shell/args.hpp"
 

@@ -1,12 +1,11 @@
 // The file service's folder, inspection, copy and external-file commands: read the named arguments (or
 // the raw body and headers), run the body and answer its value or its error text.
+#include "reply.hpp"
 #include "vp/fsops/copy.hpp"
 #include "vp/fsops/external.hpp"
 #include "vp/fsops/folders.hpp"
 #include "vp/fsops/inspect.hpp"
 #include "vp/main/command_bodies.hpp"
-
-#include "reply.hpp"
 
 namespace vp::main::bodies {
 

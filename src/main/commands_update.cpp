@@ -3,9 +3,9 @@
 #include <system_error>
 #include <thread>
 
+#include "reply.hpp"
 #include "vp/main/command_bodies.hpp"
 #include "vp/main/dispatch.hpp"
-#include "reply.hpp"
 #include "vp/update/installer.hpp"
 #include "vp/update/notify.hpp"
 

@@ -67,8 +67,7 @@ shell::Config host_configuration() {
   config.identifier = std::string(kIdentifier);
   config.windows = {main_window_settings()};
   config.content_security_policy = std::string(kContentSecurityPolicy);
-  config.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                  "icons/icon.ico"};
+  config.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
   config.plugins.emplace("updater", update_settings());
   config.dev_url = std::string(kDevUrl);
   config.frontend_dist = std::string(kFrontendDist);

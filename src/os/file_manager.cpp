@@ -70,9 +70,8 @@ bool file_manager_request(const char* method, const Path& path) {
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&uris, "s", uri.get());
     // Without a callback the call goes out flagged as expecting no reply.
-    g_dbus_connection_call(connection.get(), kService, kObject, kService, method,
-                           g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                           nullptr, nullptr);
+    g_dbus_connection_call(connection.get(), kService, kObject, kService, method, g_variant_new("(ass)", &uris, ""),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     glib::ErrorSlot error;
     sent = g_dbus_connection_flush_sync(connection.get(), nullptr, error.out()) != FALSE;
   }

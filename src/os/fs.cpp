@@ -13,7 +13,6 @@
 namespace vp::os {
 namespace {
 
-
 std::unexpected<Error> fail_errno() { return std::unexpected(error_from_errno(errno)); }
 
 FileType type_of(mode_t mode) {

@@ -150,7 +150,8 @@ class UpdateFacility final : public shell::Facility {
     // Network and disk work never runs on the main thread.
     auto shared = std::make_shared<shell::InvokeRequest>(std::move(request));
     if (command == "check") {
-      app->spawn_task([resources = resources_, app, shared] { answer(*shared, check(*resources, app->context().config)); });
+      app->spawn_task(
+          [resources = resources_, app, shared] { answer(*shared, check(*resources, app->context().config)); });
       return;
     }
     const bool download = command == "download" || command == "download_and_install";
@@ -166,15 +167,15 @@ class UpdateFacility final : public shell::Facility {
       if (!name) return fail(*shared, std::move(name.error()));
       event = std::move(*name);
     }
-    app->spawn_task([resources = resources_, program_file = program_file_, app, shared, rid = *rid, event, download,
-                    install] {
-      auto pending = resources->get_as<PendingUpdate>(rid);
-      if (!pending) return fail(*shared, "there is no update with resource id " + std::to_string(rid));
-      Answer result = Json(nullptr);
-      if (download) result = fetch_package(*app, *pending, event);
-      if (result && install) result = install_package(*pending, program_file);
-      answer(*shared, std::move(result));
-    });
+    app->spawn_task(
+        [resources = resources_, program_file = program_file_, app, shared, rid = *rid, event, download, install] {
+          auto pending = resources->get_as<PendingUpdate>(rid);
+          if (!pending) return fail(*shared, "there is no update with resource id " + std::to_string(rid));
+          Answer result = Json(nullptr);
+          if (download) result = fetch_package(*app, *pending, event);
+          if (result && install) result = install_package(*pending, program_file);
+          answer(*shared, std::move(result));
+        });
   }
 
  private:

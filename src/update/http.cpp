@@ -86,8 +86,7 @@ std::string describe(CURL* curl, CURLcode code, const char* detail, const Transf
     case CURLE_WRITE_ERROR:
       if (!transfer.failure.empty()) return transfer.failure;
       break;
-    case CURLE_OPERATION_TIMEDOUT:
-      return "the update server did not deliver the " + what + " in time";
+    case CURLE_OPERATION_TIMEDOUT: return "the update server did not deliver the " + what + " in time";
     case CURLE_UNSUPPORTED_PROTOCOL: {
       // A refused redirect: the last answer was the redirect, and the address is the refused target.
       long status = 0;
@@ -105,8 +104,7 @@ std::string describe(CURL* curl, CURLcode code, const char* detail, const Transf
                std::to_string(*transfer.announced) + " bytes";
       }
       return "the " + what + " is incomplete";
-    default:
-      break;
+    default: break;
   }
   return "could not fetch the " + what + ": " + (detail != nullptr && *detail ? detail : curl_easy_strerror(code));
 }
@@ -156,9 +154,8 @@ std::expected<Bytes, std::string> fetch(const std::string& url, const FetchOptio
   if (code != CURLE_OK) return std::unexpected(describe(c, code, detail, transfer));
   if (!transfer.started && !transfer.begin()) return std::unexpected(transfer.failure);
   if (transfer.announced && transfer.body.size() != *transfer.announced) {
-    return std::unexpected("the " + options.what + " is incomplete: received " +
-                           std::to_string(transfer.body.size()) + " of " + std::to_string(*transfer.announced) +
-                           " bytes");
+    return std::unexpected("the " + options.what + " is incomplete: received " + std::to_string(transfer.body.size()) +
+                           " of " + std::to_string(*transfer.announced) + " bytes");
   }
   return std::move(transfer.body);
 }

@@ -100,7 +100,8 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
 std::expected<void, std::string> verify_signature(const PublicKey& key, const Signature& signature,
                                                   std::span<const std::uint8_t> data) {
   if (!ready()) return std::unexpected(std::string("the signature library could not be initialised"));
-  if (signature.key_id != key.key_id) return std::unexpected(std::string("the update package is signed with another key"));
+  if (signature.key_id != key.key_id)
+    return std::unexpected(std::string("the update package is signed with another key"));
 
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
   std::span<const std::uint8_t> message = data;
@@ -114,8 +115,8 @@ std::expected<void, std::string> verify_signature(const PublicKey& key, const Si
 
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
-                                  key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) !=
+      0) {
     return std::unexpected(std::string("the trusted comment of the update signature does not match its signature"));
   }
   return {};

@@ -74,10 +74,8 @@ std::expected<bool, std::string> notify_update(const shell::AppHandle& app, std:
   auto channel = std::make_shared<Channel>();
   HandOver record{std::make_shared<Sender>(channel), app->context().config.identifier, std::move(title),
                   std::move(body), std::move(on_click)};
-  const bool handed_over =
-      app->run_on_main([record = std::make_shared<HandOver>(std::move(record))]() mutable {
-        show_update_toast(std::move(*record));
-      });
+  const bool handed_over = app->run_on_main(
+      [record = std::make_shared<HandOver>(std::move(record))]() mutable { show_update_toast(std::move(*record)); });
   if (!handed_over) return std::unexpected(std::string(kMainThreadGone));
   const auto deadline = std::chrono::steady_clock::now() + kNotifyDeadline;
 

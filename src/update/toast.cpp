@@ -70,7 +70,8 @@ std::string update_toast_text(std::string_view title, std::string_view body) {
 std::expected<ToastTexts, std::string> load_update_toast(std::string_view xml) {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
-  if (xml.size() > static_cast<std::size_t>(INT32_MAX)) return std::unexpected(std::string("the notification is too large"));
+  if (xml.size() > static_cast<std::size_t>(INT32_MAX))
+    return std::unexpected(std::string("the notification is too large"));
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
       xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),

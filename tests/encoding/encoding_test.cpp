@@ -1,7 +1,7 @@
 // The byte rules of text shared across the program.
-#include <gtest/gtest.h>
-
 #include "vp/encoding/encoding.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vp::encoding {
 namespace {

@@ -1,7 +1,8 @@
 // The atomic write, file stamps and FNV-1a 64.
-#include <gtest/gtest.h>
+#include "vp/fsops/atomic_write.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <thread>
 
 #include "support/temp_dir.hpp"
-#include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/stamp.hpp"
 
 namespace vp::fsops {
@@ -67,9 +67,10 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   // A source that hands out its bytes in uneven pieces, and one that fails part-way.
   const std::string content(3 * 1024 * 1024 + 17, 'q');
   auto pieces = [&content](std::size_t failing_after) {
-    return ChunkSource([&content, given = std::size_t{0}, calls = 0, failing_after](
-                           std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
-      if (++calls > static_cast<int>(failing_after)) return std::unexpected(coded_error(Code::IO, "read request body: gone"));
+    return ChunkSource([&content, given = std::size_t{0}, calls = 0,
+                        failing_after](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
+      if (++calls > static_cast<int>(failing_after))
+        return std::unexpected(coded_error(Code::IO, "read request body: gone"));
       const std::size_t n = std::min({into.size(), content.size() - given, std::size_t{700000}});
       std::copy_n(content.data() + given, n, into.data());
       given += n;

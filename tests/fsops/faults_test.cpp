@@ -1,6 +1,5 @@
 // Faults that need another process: a full disk, an unprivileged user, and a writer killed midway.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,17 +34,19 @@ std::optional<std::string> shell(const std::string& command) {
 }
 
 // A temporary folder that an unprivileged user can reach.
-void open_to_all(const test::TempDir& dir, std::filesystem::perms perms) { std::filesystem::permissions(dir.path(), perms); }
+void open_to_all(const test::TempDir& dir, std::filesystem::perms perms) {
+  std::filesystem::permissions(dir.path(), perms);
+}
 
 TEST(Faults, FullDiskLeavesTargetAndNoTemporaryFile) {
   test::TempDir dir;
   const std::string d = dir.str();
   const std::string big(100000, 'b');
   // A private mount namespace: the 64 KiB file system disappears with the shell.
-  auto out = shell("unshare --mount sh -c 'mount -t tmpfs -o size=64k tmpfs " + d + " || exit 9; " + kProbe +
-                   " atomic " + d + "/data.json 1000 create; " + kProbe + " atomic " + d +
-                   "/data.json 200000 replace; " + kProbe + " save " + d + " data.json " + big + " replace; ls -A " + d +
-                   "; stat -c %s " + d + "/data.json' 2>&1");
+  auto out =
+      shell("unshare --mount sh -c 'mount -t tmpfs -o size=64k tmpfs " + d + " || exit 9; " + kProbe + " atomic " + d +
+            "/data.json 1000 create; " + kProbe + " atomic " + d + "/data.json 200000 replace; " + kProbe + " save " +
+            d + " data.json " + big + " replace; ls -A " + d + "; stat -c %s " + d + "/data.json' 2>&1");
   if (!out) GTEST_SKIP() << "no mount namespace here";
   EXPECT_EQ(*out,
             "ok\n"
@@ -63,8 +64,8 @@ TEST(Faults, UnprivilegedUserGetsPermissionAndNothingChanges) {
   test::write_file(ws / "velloran-planner.json", "one");
   test::write_file(ws / "secret.json", "s");
   std::filesystem::permissions(ws / "secret.json", std::filesystem::perms(0600));
-  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env XDG_DATA_HOME=" +
-                                data_home.str() + " " + kProbe + " ";
+  const std::string as_nobody =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups env XDG_DATA_HOME=" + data_home.str() + " " + kProbe + " ";
   auto out = shell(as_nobody + "save " + ws.str() + " velloran-planner.json two replace " +
                    fnv1a64_hex(std::string_view("one")) + "; " + as_nobody + "read " + ws.str() + " secret.json; " +
                    as_nobody + "atomic " + ws.str() + "/new.json 3 create");

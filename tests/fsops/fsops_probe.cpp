@@ -20,13 +20,12 @@ namespace {
 using namespace vp;
 
 fsops::RememberedFolder remembered;
-const fsops::SettingsSource settings{
-    []() -> std::expected<os::Path, std::string> {
-      auto data = os::user_data_dir();
-      if (!data) return std::unexpected(data.error().text);
-      return *data / "com.marvossen.velloranplanner";
-    },
-    &remembered};
+const fsops::SettingsSource settings{[]() -> std::expected<os::Path, std::string> {
+                                       auto data = os::user_data_dir();
+                                       if (!data) return std::unexpected(data.error().text);
+                                       return *data / "com.marvossen.velloranplanner";
+                                     },
+                                     &remembered};
 
 int print(const fsops::Outcome<void>& outcome) {
   std::puts(outcome ? "ok" : outcome.error().text.c_str());
@@ -57,9 +56,9 @@ int main(int argc, char** argv) {
   const std::string op = argc > 1 ? argv[1] : "";
   if (op == "atomic" && argc == 5) {
     std::string bytes(std::stoull(argv[3]), 'x');
-    return print(fsops::write_file_atomic(argv[2], fsops::bytes_of(bytes),
-                                          std::strcmp(argv[4], "replace") == 0 ? fsops::Overwrite::allowed
-                                                                               : fsops::Overwrite::forbidden));
+    return print(fsops::write_file_atomic(
+        argv[2], fsops::bytes_of(bytes),
+        std::strcmp(argv[4], "replace") == 0 ? fsops::Overwrite::allowed : fsops::Overwrite::forbidden));
   }
   if (op == "save" && (argc == 6 || argc == 7)) {
     std::optional<std::string_view> hash;

@@ -48,7 +48,7 @@ TEST(ResolveWorkspacePath, JoinsSafePiecesAndRefusesTheRest) {
       {"/w", "a/b", "/w/a/b"},
       {"/w/", "a/b", "/w/a/b"},
       {"/w\\", "a", "/w\\/a"},  // "\" is an ordinary character of a folder name here
-      {" /w ", "a", " /w /a"},   // the root is used untrimmed
+      {" /w ", "a", " /w /a"},  // the root is used untrimmed
       {"/w", "...", "/w/..."},
       {"/w", "a./ b/CON", "/w/a./ b/CON"},
       {"/w", std::string("a\0b", 3), std::string("/w/a\0b", 6)},
@@ -81,7 +81,8 @@ TEST(RequireWorkspaceFolder, OnlyAnExistingFolderPasses) {
   std::filesystem::create_directory_symlink(dir.path(), dir / "link");
   EXPECT_TRUE(require_workspace_folder(dir.str()));
   EXPECT_TRUE(require_workspace_folder((dir / "link").string()));
-  for (const std::string& root : {std::string(), (dir / "file").string(), (dir / "missing").string(), std::string(" ") + dir.str()}) {
+  for (const std::string& root :
+       {std::string(), (dir / "file").string(), (dir / "missing").string(), std::string(" ") + dir.str()}) {
     auto got = require_workspace_folder(root);
     ASSERT_FALSE(got) << root;
     EXPECT_EQ(got.error().text, "UNAVAILABLE: workspace folder is not available: " + root);
@@ -102,7 +103,7 @@ TEST(ReadEncodedHeader, DecodesPercentAndReplacesInvalidUtf8) {
       {"%C3%A9", "\u00e9"},
       {"%c3%a9", "\u00e9"},
       {"%FF", "\uFFFD"},
-      {"%F0%9F%98x", "\uFFFDx"},         // a cut-off sequence is one replacement
+      {"%F0%9F%98x", "\uFFFDx"},            // a cut-off sequence is one replacement
       {"%ED%A0%80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate is not UTF-8
       {"a\tb", "a\tb"},
       {"%2E%2E%2Fetc", "../etc"},  // decoding only: the path rules refuse it later

@@ -1,11 +1,11 @@
 // The settings folder, the settings file, the application facts and the recovery folder.
-#include <gtest/gtest.h>
+#include "vp/fsops/settings.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "settings_source.hpp"
 #include "vp/fsops/recovery.hpp"
-#include "vp/fsops/settings.hpp"
 #include "vp/os/process.hpp"
 
 namespace vp::fsops {
@@ -19,11 +19,11 @@ TEST(Settings, AppInfoCreatesOnlyTheSettingsFolder) {
   ASSERT_TRUE(info) << info.error().text;
   const std::string dir = s.app_data.string();
   EXPECT_EQ(to_json(*info).dump(), nlohmann::ordered_json({{"version", "1.4.0"},
-                                                          {"configPath", dir + "/app-config.json"},
-                                                          {"exeDir", os::executable_path()->parent_path().string()},
-                                                          {"recoveryDir", dir + "/recovery"},
-                                                          {"platform", "linux"}})
-                                        .dump());
+                                                           {"configPath", dir + "/app-config.json"},
+                                                           {"exeDir", os::executable_path()->parent_path().string()},
+                                                           {"recoveryDir", dir + "/recovery"},
+                                                           {"platform", "linux"}})
+                                       .dump());
   EXPECT_TRUE(std::filesystem::is_directory(s.app_data));
   EXPECT_FALSE(std::filesystem::exists(s.app_data / "recovery"));
 }
@@ -44,8 +44,7 @@ TEST(Settings, LoadAndSaveKeepTheTextExactly) {
   EXPECT_EQ(test::names_in(s.app_data), std::vector<std::string>{"app-config.json"});
 
   test::write_file(s.app_data / "app-config.json", "bad \xFF");
-  EXPECT_EQ(load_app_config(s.source).error().text,
-            "IO: read app settings: stream did not contain valid UTF-8");
+  EXPECT_EQ(load_app_config(s.source).error().text, "IO: read app settings: stream did not contain valid UTF-8");
 }
 
 TEST(Settings, LocationIsFoundOnceAndRemembered) {
@@ -101,12 +100,12 @@ TEST(Settings, FolderDeletedWhileRunning) {
 TEST(RecoveryName, Rule) {
   const std::string draft = "draft-0123456789abcdef.json";
   for (const std::string& name : {draft, std::string("a"), std::string("Mix_3-a.b."), std::string(199, 'x'),
-                                 std::string("NUL"), std::string("CON.json")}) {
+                                  std::string("NUL"), std::string("CON.json")}) {
     EXPECT_TRUE(is_valid_recovery_name(name)) << name;
   }
   for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
-                                 std::string(200, 'x'), std::string("a/b"), std::string("a\\b"), std::string("a:b"),
-                                 std::string("a b"), std::string("caf\xC3\xA9"), std::string("a\0b", 3)}) {
+                                  std::string(200, 'x'), std::string("a/b"), std::string("a\\b"), std::string("a:b"),
+                                  std::string("a b"), std::string("caf\xC3\xA9"), std::string("a\0b", 3)}) {
     EXPECT_FALSE(is_valid_recovery_name(name)) << name;
   }
 }

@@ -11,7 +11,8 @@ namespace vp::test {
 
 inline std::string version_text(std::uint64_t n) {
   const std::size_t pad = 1000 + (n * 7919) % 150000;
-  return "{\"version\":" + std::to_string(n) + ",\"pad\":\"" + std::string(pad, static_cast<char>('a' + n % 26)) + "\"}";
+  return "{\"version\":" + std::to_string(n) + ",\"pad\":\"" + std::string(pad, static_cast<char>('a' + n % 26)) +
+         "\"}";
 }
 
 // The version a content claims to be, when it is exactly that version.
@@ -21,7 +22,8 @@ inline std::optional<std::uint64_t> version_of(std::string_view content) {
   std::uint64_t n = 0;
   std::size_t i = head.size();
   if (i >= content.size() || content[i] < '0' || content[i] > '9') return std::nullopt;
-  while (i < content.size() && content[i] >= '0' && content[i] <= '9') n = n * 10 + static_cast<std::uint64_t>(content[i++] - '0');
+  while (i < content.size() && content[i] >= '0' && content[i] <= '9')
+    n = n * 10 + static_cast<std::uint64_t>(content[i++] - '0');
   if (content != version_text(n)) return std::nullopt;
   return n;
 }

@@ -1,12 +1,12 @@
 // Reads and writes of single workspace files.
-#include <gtest/gtest.h>
+#include "vp/fsops/workspace_files.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "settings_source.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/text.hpp"
-#include "vp/fsops/workspace_files.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -53,9 +53,11 @@ TEST_F(WorkspaceFiles, ReadFailures) {
       {missing_root, "a.png", "UNAVAILABLE: workspace folder is not available: " + missing_root,
        "NOT_FOUND: read a.png: No such file or directory (os error 2)"},
       {"", "a", "UNAVAILABLE: workspace folder is not available: ", "INVALID_PATH: empty workspace path"},
-      {root, "folder", "IO: read folder: Is a directory (os error 21)", "IO: read folder: Is a directory (os error 21)"},
+      {root, "folder", "IO: read folder: Is a directory (os error 21)",
+       "IO: read folder: Is a directory (os error 21)"},
       {root, "pipe", "IO: read pipe: not a regular file", "IO: read pipe: not a regular file"},
-      {root, std::string("a\0b", 3), "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte",
+      {root, std::string("a\0b", 3),
+       "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte",
        "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte"},
   };
   for (const auto& c : cases) {
@@ -92,7 +94,8 @@ TEST_F(WorkspaceFiles, GuardedWriteModes) {
   auto created = save("one", "create", "whatever");
   ASSERT_TRUE(created);
   EXPECT_EQ(*created, make_file_stamp(data, bytes_of("one")));
-  EXPECT_EQ(save("two", "create", fnv1a64_hex(std::string_view("one"))).error().text, "EXISTS: " + data + " already exists");
+  EXPECT_EQ(save("two", "create", fnv1a64_hex(std::string_view("one"))).error().text,
+            "EXISTS: " + data + " already exists");
 
   // A wrong or upper-case hash is a conflict and changes nothing.
   std::string upper = fnv1a64_hex(std::string_view("one"));
@@ -181,9 +184,7 @@ TEST_F(WorkspaceFiles, GuardedWriteRefusals) {
 
 class WriteBytes : public WorkspaceFiles {
  protected:
-  Outcome<void> write(const os::Bytes* body, HeaderList headers) {
-    return write_bytes(RawRequest{body, &headers});
-  }
+  Outcome<void> write(const os::Bytes* body, HeaderList headers) { return write_bytes(RawRequest{body, &headers}); }
 };
 
 TEST_F(WriteBytes, HeadersModesAndRefusals) {
@@ -202,14 +203,22 @@ TEST_F(WriteBytes, HeadersModesAndRefusals) {
       {&png, {{"x-rel", "a.png"}}, "IO: missing header x-root"},
       {&png, {{"x-root", enc_root}}, "IO: missing header x-rel"},
       {&png, {{"x-root", enc_root}, {"x-rel", "img.png"}}, "EXISTS: " + image + " already exists"},
-      {&png, {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "Replace"}}, "EXISTS: " + image + " already exists"},
-      {&png, {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "replace\x01"}}, "EXISTS: " + image + " already exists"},
-      {&png, {{"x-root", enc_root}, {"x-rel", "%2E%2E%2Fescape.png"}}, "INVALID_PATH: unsafe relative path: ../escape.png"},
+      {&png,
+       {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "Replace"}},
+       "EXISTS: " + image + " already exists"},
+      {&png,
+       {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "replace\x01"}},
+       "EXISTS: " + image + " already exists"},
+      {&png,
+       {{"x-root", enc_root}, {"x-rel", "%2E%2E%2Fescape.png"}},
+       "INVALID_PATH: unsafe relative path: ../escape.png"},
       {&png, {{"x-root", enc_root}, {"x-rel", "a%5Cb.png"}}, "INVALID_PATH: unsafe relative path: a\\b.png"},
       {&png, {{"x-root", enc_root}, {"x-rel", "C%3Ax.png"}}, "INVALID_PATH: unsafe relative path: C:x.png"},
-      {&png, {{"x-root", enc_root + "%2Fmissing"}, {"x-rel", "a.png"}},
+      {&png,
+       {{"x-root", enc_root + "%2Fmissing"}, {"x-rel", "a.png"}},
        "UNAVAILABLE: workspace folder is not available: " + root + "/missing"},
-      {&png, {{"x-root", enc_root}, {"x-rel", "a%00b.png"}},
+      {&png,
+       {{"x-root", enc_root}, {"x-rel", "a%00b.png"}},
        "IO: create temporary file: file name contained an unexpected NUL byte"},
       {&empty, {{"X-Root", enc_root}, {"X-Rel", "empty.png"}}, ""},
       {&png, {{"x-root", enc_root}, {"x-rel", "new%20one.png"}}, ""},

@@ -17,8 +17,10 @@ using shell::Json;
 // Runs a body on a request and gives back its one answer.
 shell::Reply call(main::CommandBody body, std::string name, shell::Payload payload, shell::Headers headers = {}) {
   std::optional<shell::Reply> reply;
-  shell::InvokeRequest request{std::move(name), std::move(payload), std::move(headers), {},
-                               shell::Responder([&](shell::Reply r) { reply = std::move(r); })};
+  shell::InvokeRequest request{
+      std::move(name), std::move(payload), std::move(headers), {}, shell::Responder([&](shell::Reply r) {
+        reply = std::move(r);
+      })};
   body(nullptr, request);
   EXPECT_TRUE(reply.has_value());
   return reply ? std::move(*reply) : shell::reply_error("no answer");
@@ -33,12 +35,18 @@ std::string text_of(const shell::Reply& reply) {
 
 TEST(FolderCommands, AreTaskCommandsOfTheTable) {
   const std::pair<std::string_view, CommandBody> expected[] = {
-      {"inspect_workspace", &bodies::inspect_workspace}, {"path_exists", &bodies::path_exists},
-      {"ensure_dir", &bodies::ensure_dir},               {"list_dir", &bodies::list_dir},
-      {"rename_file", &bodies::rename_file},             {"remove_file", &bodies::remove_file},
-      {"remove_empty_dir", &bodies::remove_empty_dir},   {"copy_workspace", &bodies::copy_workspace},
-      {"read_external", &bodies::read_external},         {"write_external", &bodies::write_external},
-      {"open_folder", &bodies::open_folder},             {"reveal_file", &bodies::reveal_file},
+      {"inspect_workspace", &bodies::inspect_workspace},
+      {"path_exists", &bodies::path_exists},
+      {"ensure_dir", &bodies::ensure_dir},
+      {"list_dir", &bodies::list_dir},
+      {"rename_file", &bodies::rename_file},
+      {"remove_file", &bodies::remove_file},
+      {"remove_empty_dir", &bodies::remove_empty_dir},
+      {"copy_workspace", &bodies::copy_workspace},
+      {"read_external", &bodies::read_external},
+      {"write_external", &bodies::write_external},
+      {"open_folder", &bodies::open_folder},
+      {"reveal_file", &bodies::reveal_file},
   };
   for (const auto& [name, body] : expected) {
     auto spec = std::ranges::find(command_table(), name, &CommandSpec::name);
@@ -66,11 +74,17 @@ TEST(FolderCommands, AnswersInTheirForms) {
       {&bodies::list_dir, "list_dir", {{"root", root}, {"rel", "a"}}, R"([{"name":"b","isDir":true,"size":0}])"},
       {&bodies::rename_file, "rename_file", {{"root", root}, {"from", "a/b"}, {"to", "c"}}, "null"},
       {&bodies::remove_empty_dir, "remove_empty_dir", {{"root", root}, {"rel", "c"}}, "null"},
-      {&bodies::remove_file, "remove_file", {{"root", root}, {"rel", "a"}},
+      {&bodies::remove_file,
+       "remove_file",
+       {{"root", root}, {"rel", "a"}},
        "error INVALID_PATH: refusing to remove a folder"},
-      {&bodies::copy_workspace, "copy_workspace", {{"src", root + "/src"}, {"dst", root + "/dst"}},
+      {&bodies::copy_workspace,
+       "copy_workspace",
+       {{"src", root + "/src"}, {"dst", root + "/dst"}},
        R"({"files":1,"bytes":2})"},
-      {&bodies::inspect_workspace, "inspect_workspace", {{"root", root + "/dst"}},
+      {&bodies::inspect_workspace,
+       "inspect_workspace",
+       {{"root", root + "/dst"}},
        R"({"exists":true,"isDir":true,"writable":true,"hasJson":true,"hasGenshinDir":true,"hasHsrDir":true,)"
        R"("entryCount":3,"childWorkspaces":[]})"},
       {&bodies::read_external, "read_external", {{"path", root + "/pic.png"}}, "bytes png"},
@@ -86,8 +100,9 @@ TEST(FolderCommands, ArgumentsAreReadByKeyInOrder) {
   EXPECT_EQ(text_of(call(&bodies::copy_workspace, "copy_workspace", Json{{"dst", 1}})),
             prefix + "`src` for command `copy_workspace`: command copy_workspace missing required key src");
   EXPECT_EQ(text_of(call(&bodies::open_folder, "open_folder", shell::Bytes{})),
-            prefix + "`path` for command `open_folder`: command open_folder expected a value for key path but the "
-                     "IPC call used a bytes payload");
+            prefix +
+                "`path` for command `open_folder`: command open_folder expected a value for key path but the "
+                "IPC call used a bytes payload");
 }
 
 TEST(FolderCommands, WriteExternalTakesTheRawBodyAndItsHeader) {

@@ -1,13 +1,13 @@
 // The verified workspace copy.
-#include <gtest/gtest.h>
+#include "vp/fsops/copy.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 
 #include "support/temp_dir.hpp"
 #include "unprivileged.hpp"
-#include "vp/fsops/copy.hpp"
 #include "vp/fsops/inspect.hpp"
 
 namespace vp::fsops {
@@ -63,9 +63,7 @@ TEST_F(Copy, CopiesTheDataFileAndGameFoldersWithCounts) {
   EXPECT_EQ(tree_of(src), before);
 }
 
-TEST_F(Copy, CountsOfTheExample) {
-  EXPECT_EQ(copy_to(dir / "Copy"), R"({"files":4,"bytes":2060})");
-}
+TEST_F(Copy, CountsOfTheExample) { EXPECT_EQ(copy_to(dir / "Copy"), R"({"files":4,"bytes":2060})"); }
 
 TEST_F(Copy, MissingOrNonFolderGameFolderBecomesAnEmptyFolder) {
   fs::remove_all(src / "Honkai Star Rail");
@@ -114,7 +112,7 @@ TEST_F(Copy, DestinationWithOnlyIgnorableNamesKeepsThem) {
   test::write_file(dst / "desktop.ini", "ini");
   EXPECT_EQ(copy_to(dst), R"({"files":4,"bytes":2060})");
   EXPECT_EQ(test::names_in(dst), (std::vector<std::string>{".hidden", "Genshin Impact", "Honkai Star Rail",
-                                                            "desktop.ini", std::string(DATA_FILE_NAME)}));
+                                                           "desktop.ini", std::string(DATA_FILE_NAME)}));
   EXPECT_EQ(test::read_file(dst / "desktop.ini"), "ini");
 }
 
@@ -146,7 +144,8 @@ TEST_F(Copy, SourceRefusals) {
   const std::string missing = (dir / "gone").string();
   EXPECT_EQ(copy_workspace(missing, (dir / "Copy").string()).error().text,
             "UNAVAILABLE: workspace folder is not available: " + missing);
-  EXPECT_EQ(copy_workspace("", (dir / "Copy").string()).error().text, "UNAVAILABLE: workspace folder is not available: ");
+  EXPECT_EQ(copy_workspace("", (dir / "Copy").string()).error().text,
+            "UNAVAILABLE: workspace folder is not available: ");
   EXPECT_FALSE(fs::exists(dir / "Copy"));
 }
 
@@ -208,10 +207,17 @@ TEST_F(Copy, SystemFailuresCarryTheirContext) {
       {"destination cannot be listed", dir / "closed", [] {}, "PERMISSION: list destination" + denied},
       {"destination cannot be made", dir / "copy-here", [] {}, "PERMISSION: create destination" + denied},
       {"a source file cannot be read", dir / "open/1",
-       [&] { test::write_file(secret, "s"); fs::permissions(secret, fs::perms::owner_read); },
+       [&] {
+         test::write_file(secret, "s");
+         fs::permissions(secret, fs::perms::owner_read);
+       },
        "PERMISSION: read " + secret.string() + denied},
       {"a source folder cannot be listed", dir / "open/2",
-       [&] { fs::remove(secret); fs::create_directory(hidden); fs::permissions(hidden, fs::perms::owner_all); },
+       [&] {
+         fs::remove(secret);
+         fs::create_directory(hidden);
+         fs::permissions(hidden, fs::perms::owner_all);
+       },
        "PERMISSION: list folder" + denied},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,8 @@
 // Files outside the workspace, and the file manager started through stand-ins: a recording xdg-open
 // first on PATH, and a recording FileManager1 service on a private session bus.
-#include <gtest/gtest.h>
+#include "vp/fsops/external.hpp"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -13,7 +14,6 @@
 #include <thread>
 
 #include "support/temp_dir.hpp"
-#include "vp/fsops/external.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -57,7 +57,9 @@ TEST_F(WriteExternal, ReplacesTheFileLeavingNothingElse) {
 
 TEST_F(WriteExternal, PercentEncodedPathWithSpacesAndLetters) {
   EXPECT_EQ(write("zip", dir.str() + "/Sauvegarde%20d%C3%A9cembre.zip"), "ok");
-  EXPECT_EQ(test::read_file(dir / "Sauvegarde d\xC3\xA9" "cembre.zip"), "zip");
+  EXPECT_EQ(test::read_file(dir / "Sauvegarde d\xC3\xA9"
+                                  "cembre.zip"),
+            "zip");
 }
 
 TEST_F(WriteExternal, Refusals) {
@@ -84,8 +86,8 @@ class FileManager : public ::testing::Test {
     saved_bus = env("DBUS_SESSION_BUS_ADDRESS");
     fs::create_directories(root / "Genshin Impact");
     fs::create_directory(dir / "bin");
-    test::write_file(dir / "bin/xdg-open", "#!/bin/sh\nprintf 'xdg-open %s %s\\n' \"$#\" \"$1\" >> '" +
-                                               record.string() + "'\n");
+    test::write_file(dir / "bin/xdg-open",
+                     "#!/bin/sh\nprintf 'xdg-open %s %s\\n' \"$#\" \"$1\" >> '" + record.string() + "'\n");
     fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
     ::setenv("PATH", (dir.str() + "/bin:/usr/bin:/bin").c_str(), 1);
     // No bus at all unless a test starts one.
@@ -111,8 +113,10 @@ class FileManager : public ::testing::Test {
     return value ? std::optional<std::string>(value) : std::nullopt;
   }
   static void restore(const char* name, const std::optional<std::string>& value) {
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
 
   static std::string run(const std::string& command) {
@@ -138,21 +142,26 @@ class FileManager : public ::testing::Test {
 
   // A private session bus; the stand-in service runs from the start or is started by the bus itself.
   void start_bus(bool activated) {
-    const std::string stand_in = fs::absolute(std::string(std::getenv("VP_TEST_DATA")) + "/data/file_manager_stand_in.py");
+    const std::string stand_in =
+        fs::absolute(std::string(std::getenv("VP_TEST_DATA")) + "/data/file_manager_stand_in.py");
     fs::create_directory(dir / "services");
     // A socket of its own for each bus: a stopped bus removes its socket path when it gets round to it.
     const std::string socket = dir.str() + "/bus-" + std::to_string(++buses);
     test::write_file(dir / "bus.conf",
-                     "<busconfig><type>session</type><listen>unix:path=" + socket + "</listen>"
-                     "<servicedir>" + dir.str() + "/services</servicedir>"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                     "<busconfig><type>session</type><listen>unix:path=" + socket +
+                         "</listen>"
+                         "<servicedir>" +
+                         dir.str() +
+                         "/services</servicedir>"
+                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     if (activated) {
       test::write_file(dir / "services/org.freedesktop.FileManager1.service",
                        "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=/usr/bin/python3 " + stand_in + " " +
                            record.string() + "\n");
     }
-    std::string out = run("dbus-daemon --config-file='" + dir.str() + "/bus.conf' --fork --print-address=1 --print-pid=1");
+    std::string out =
+        run("dbus-daemon --config-file='" + dir.str() + "/bus.conf' --fork --print-address=1 --print-pid=1");
     auto newline = out.find('\n');
     ASSERT_NE(newline, std::string::npos) << out;
     std::string address = out.substr(0, newline);
@@ -178,7 +187,8 @@ TEST_F(FileManager, FallsBackToXdgOpen) {
   };
   const Case cases[] = {
       {"open a missing folder", [&] { return answer(open_folder(created.string())); }, created.string()},
-      {"open a file", [&] { return answer(open_folder((root / "notes.txt").string())); }, (root / "notes.txt").string()},
+      {"open a file", [&] { return answer(open_folder((root / "notes.txt").string())); },
+       (root / "notes.txt").string()},
       {"reveal a game folder", [&] { return answer(reveal_file(root.string(), "Genshin Impact")); }, root.string()},
       {"reveal the root", [&] { return answer(reveal_file(root.string(), "")); }, dir.str()},
       {"reveal the root written with a slash", [&] { return answer(reveal_file(root.string() + "/", "")); }, dir.str()},
@@ -203,7 +213,8 @@ TEST_F(FileManager, RelativePathIsTakenAgainstTheWorkingFolderAndNeverReadAsAnOp
 }
 
 TEST_F(FileManager, RevealOfAMissingEntryStartsNothing) {
-  EXPECT_EQ(answer(reveal_file(root.string(), "Genshin Impact/gone.png")), "NOT_FOUND: Genshin Impact/gone.png not found");
+  EXPECT_EQ(answer(reveal_file(root.string(), "Genshin Impact/gone.png")),
+            "NOT_FOUND: Genshin Impact/gone.png not found");
   EXPECT_EQ(answer(reveal_file((dir / "no-root").string(), "a")), "NOT_FOUND: a not found");
   EXPECT_EQ(answer(reveal_file(root.string(), "../x")), "INVALID_PATH: unsafe relative path: ../x");
   EXPECT_EQ(recorded(1, 300ms), "");

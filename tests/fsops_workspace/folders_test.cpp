@@ -1,4 +1,6 @@
 // Testing, creating, listing, renaming and removing entries of a workspace folder.
+#include "vp/fsops/folders.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,7 +8,6 @@
 
 #include "support/temp_dir.hpp"
 #include "unprivileged.hpp"
-#include "vp/fsops/folders.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -171,8 +172,18 @@ TEST_F(Folders, RemoveEmptyDirOnlyRemovesEmptyFolders) {
   const std::string not_empty = "IO: remove folder: Directory not empty (os error 39)";
   const Case cases[] = {
       {"empty", [](auto& p) { fs::create_directory(p); }, "ok"},
-      {"desktop.ini only", [](auto& p) { fs::create_directory(p); test::write_file(p / "desktop.ini", ""); }, not_empty},
-      {"dot file only", [](auto& p) { fs::create_directory(p); test::write_file(p / ".hidden", ""); }, not_empty},
+      {"desktop.ini only",
+       [](auto& p) {
+         fs::create_directory(p);
+         test::write_file(p / "desktop.ini", "");
+       },
+       not_empty},
+      {"dot file only",
+       [](auto& p) {
+         fs::create_directory(p);
+         test::write_file(p / ".hidden", "");
+       },
+       not_empty},
       {"a file", [](auto& p) { test::write_file(p, "x"); }, "IO: remove folder: Not a directory (os error 20)"},
       {"missing", [](auto&) {}, "ok"},
   };
@@ -200,8 +211,8 @@ TEST_F(Folders, ListDirReportsEveryEntryAsTheListingRecordsIt) {
   for (const auto& e : *listed) got[e.name] = {e.isDir, e.size};
   const std::uint64_t link_size = (dir / "folder").string().size();  // a link records its target's length
   const std::map<std::string, std::pair<bool, std::uint64_t>> expected = {
-      {"five.png", {false, 5}},    {".hidden", {false, 0}},        {"desktop.ini", {false, 3}},
-      {"Thumbs.db", {false, 0}},   {"folder", {true, 0}},          {"link-to-folder", {false, link_size}},
+      {"five.png", {false, 5}},        {".hidden", {false, 0}}, {"desktop.ini", {false, 3}},
+      {"Thumbs.db", {false, 0}},       {"folder", {true, 0}},   {"link-to-folder", {false, link_size}},
       {"bad\xEF\xBF\xBD", {false, 0}},
   };
   EXPECT_EQ(got, expected);
@@ -230,11 +241,13 @@ TEST_F(Folders, SystemFailuresCarryTheirContext) {
   };
   const std::string r = root();
   const Case cases[] = {
-      {"ensure_dir", [&] { return answer(ensure_dir(r, "locked/new")); }, "PERMISSION: create folder locked/new: " + denied},
+      {"ensure_dir", [&] { return answer(ensure_dir(r, "locked/new")); },
+       "PERMISSION: create folder locked/new: " + denied},
       {"list_dir", [&] { return answer(list_dir(r, "closed")); }, "PERMISSION: list folder: " + denied},
       {"rename_file", [&] { return answer(rename_file(r, "locked/f", "locked/g")); }, "PERMISSION: rename: " + denied},
       {"remove_file", [&] { return answer(remove_file(r, "locked/f")); }, "PERMISSION: delete file: " + denied},
-      {"remove_empty_dir", [&] { return answer(remove_empty_dir(r, "locked/sub")); }, "PERMISSION: remove folder: " + denied},
+      {"remove_empty_dir", [&] { return answer(remove_empty_dir(r, "locked/sub")); },
+       "PERMISSION: remove folder: " + denied},
       {"path_exists", [&] { return std::string(*path_exists(r, "closed/x") ? "true" : "false"); }, "false"},
   };
   for (const auto& c : cases) EXPECT_EQ(test::as_nobody(c.call), c.expected) << c.command;

@@ -1,13 +1,13 @@
 // Workspace inspection and the names that never count.
-#include <gtest/gtest.h>
+#include "vp/fsops/inspect.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "support/temp_dir.hpp"
 #include "unprivileged.hpp"
-#include "vp/fsops/inspect.hpp"
 #include "vp/os/fs.hpp"
 
 namespace vp::fsops {
@@ -32,10 +32,14 @@ void make_workspace(const fs::path& folder) {
 
 TEST(IsIgnorableName, DotNamesAndTwoSystemFilesInAnyAsciiCase) {
   const std::pair<const char*, bool> cases[] = {
-      {"", false},           {".", true},           {".git", true},         {".vp-write-test-1", true},
-      {"desktop.ini", true}, {"DESKTOP.INI", true}, {"Desktop.Ini", true},  {"thumbs.db", true},
-      {"THUMBS.DB", true},   {"desktop.ini ", false}, {"desktop.in", false}, {"desktop.ini.bak", false},
-      {"thumbs.d", false},   {"xthumbs.db", false}, {"a.", false},          {"d\xC3\xA9sktop.ini", false},
+      {"", false},           {".", true},
+      {".git", true},        {".vp-write-test-1", true},
+      {"desktop.ini", true}, {"DESKTOP.INI", true},
+      {"Desktop.Ini", true}, {"thumbs.db", true},
+      {"THUMBS.DB", true},   {"desktop.ini ", false},
+      {"desktop.in", false}, {"desktop.ini.bak", false},
+      {"thumbs.d", false},   {"xthumbs.db", false},
+      {"a.", false},         {"d\xC3\xA9sktop.ini", false},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(is_ignorable_name(name), expected) << '"' << name << '"';
 }

@@ -1,3 +1,5 @@
+#include "vp/main/assets.hpp"
+
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
@@ -6,8 +8,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-
-#include "vp/main/assets.hpp"
 
 namespace {
 
@@ -92,9 +92,9 @@ TEST(RequestKey, DecodesAndNormalisesThePath) {
       {"/%F0%9F%98%80", "/\xF0\x9F\x98\x80"},
       {"/%FF", "/\xEF\xBF\xBD"},
       {"/%C3", "/\xEF\xBF\xBD"},
-      {"/%E2%82x", "/\xEF\xBF\xBDx"},  // one replacement for a cut-off sequence
-      {"/%ED%A0%80", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // no surrogates
-      {"/x%C0%AFy", "/x\xEF\xBF\xBD\xEF\xBF\xBDy"},              // no overlong forms
+      {"/%E2%82x", "/\xEF\xBF\xBDx"},                                          // one replacement for a cut-off sequence
+      {"/%ED%A0%80", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                 // no surrogates
+      {"/x%C0%AFy", "/x\xEF\xBF\xBD\xEF\xBF\xBDy"},                            // no overlong forms
       {"/%F4%90%80%80", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
       {"/\xFF", "/\xEF\xBF\xBD"},
   };
@@ -189,8 +189,8 @@ TEST(ServePageDocument, AddsSourcesAndSelfOnlyWhereNeeded) {
   const std::string digests[] = {"'sha256-D='"};
   const Case cases[] = {
       // 'self' goes first into a directive that gets sources and lacks it
-      {"<style nonce=\"__VP_STYLE_NONCE__\">", "style-src 'unsafe-inline'; script-src https:",
-       "<style nonce=\"1\">", "style-src 'self' 'unsafe-inline' 'nonce-1'; script-src 'self' https: 'sha256-D='"},
+      {"<style nonce=\"__VP_STYLE_NONCE__\">", "style-src 'unsafe-inline'; script-src https:", "<style nonce=\"1\">",
+       "style-src 'self' 'unsafe-inline' 'nonce-1'; script-src 'self' https: 'sha256-D='"},
       // each placeholder gets its own nonce; script nonces come before the digests
       {"<script nonce=\"__VP_SCRIPT_NONCE__\"></script><script nonce=\"__VP_SCRIPT_NONCE__\"></script>",
        "script-src 'self'", "<script nonce=\"1\"></script><script nonce=\"2\"></script>",
@@ -223,8 +223,8 @@ TEST(ContentType, SignatureFirstThenExtension) {
       {"/a.css", "p{}", "text/css"},
       {"/a.html", "<p>", "text/html"},
       {"/a.png", kPng, "image/png"},
-      {"/a.js", kPng, "image/png"},         // the content's signature wins
-      {"/a.svg", kPng, "image/svg+xml"},    // except for svg
+      {"/a.js", kPng, "image/png"},       // the content's signature wins
+      {"/a.svg", kPng, "image/svg+xml"},  // except for svg
       {"/a", "\xFF\xD8\xFF\xE0", "image/jpeg"},
       {"/a.bin", "GIF89a..", "image/gif"},
       {"/a.x", "RIFF\x10\0\0\0WEBPVP8 "s, "image/webp"},

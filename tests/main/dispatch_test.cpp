@@ -1,9 +1,10 @@
 // The command dispatcher and the start-up handshake, on a small fake application.
+#include "vp/main/dispatch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "vp/main/dispatch.hpp"
 #include "vp/shell/args.hpp"
 
 using namespace vp;

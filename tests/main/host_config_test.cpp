@@ -1,10 +1,10 @@
+#include "vp/main/host_config.hpp"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <string>
 #include <vector>
-
-#include "vp/main/host_config.hpp"
 
 namespace {
 
@@ -126,8 +126,7 @@ TEST(HostContext, HoldsEverythingTheShellIsBuiltFrom) {
   EXPECT_EQ(context.package.version.major, 1u);
   EXPECT_EQ(context.package.version.minor, 4u);
   EXPECT_EQ(context.package.version.patch, 0u);
-  EXPECT_EQ(context.package.description,
-            "Velloran Planner - desktop planner for Genshin Impact and Honkai: Star Rail");
+  EXPECT_EQ(context.package.description, "Velloran Planner - desktop planner for Genshin Impact and Honkai: Star Rail");
   EXPECT_EQ(context.package.authors, "marvossen");
   EXPECT_EQ(context.package.crate_name, "velloran-planner");
 }

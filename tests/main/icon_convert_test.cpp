@@ -1,8 +1,8 @@
+#include "vp/main/icon_convert.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "vp/main/icon_convert.hpp"
 
 namespace {
 
@@ -13,8 +13,8 @@ TEST(WindowIconSize, ASideBelowOneBecomes32) {
   struct Case {
     int w, h, want_w, want_h;
   };
-  for (const auto c : {Case{0, 0, 32, 32}, Case{-1, 48, 32, 48}, Case{48, 0, 48, 32}, Case{1, 1, 1, 1},
-                       Case{64, 64, 64, 64}}) {
+  for (const auto c :
+       {Case{0, 0, 32, 32}, Case{-1, 48, 32, 48}, Case{48, 0, 48, 32}, Case{1, 1, 1, 1}, Case{64, 64, 64, 64}}) {
     const auto size = vp::main::window_icon_size(c.w, c.h);
     EXPECT_EQ(size.width, c.want_w);
     EXPECT_EQ(size.height, c.want_h);

@@ -1,12 +1,12 @@
 // Checks on the page build as compiled into the executable. Its file names carry content hashes, so
 // only what holds for any build is checked here.
+#include "vp/main/page_assets.hpp"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <string>
-
-#include "vp/main/page_assets.hpp"
 
 namespace {
 
@@ -56,8 +56,9 @@ TEST(BuiltInPage, ServesTheDocumentUnderThePolicy) {
   EXPECT_NE(body.find("<title>Velloran Planner</title>"), std::string::npos);
   ASSERT_TRUE(r.content_security_policy);
   const auto& policy = *r.content_security_policy;
-  EXPECT_TRUE(policy.starts_with("default-src 'self' ipc: ipc://localhost; img-src 'self' blob: data:; "
-                                 "style-src 'self' 'unsafe-inline' 'nonce-"))
+  EXPECT_TRUE(
+      policy.starts_with("default-src 'self' ipc: ipc://localhost; img-src 'self' blob: data:; "
+                         "style-src 'self' 'unsafe-inline' 'nonce-"))
       << policy;
   for (const auto& digest : page_asset_table().script_digests("/index.html")) {
     EXPECT_NE(policy.find(digest), std::string::npos) << digest;

@@ -1,9 +1,10 @@
+#include "vp/main/permissions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "vp/main/permissions.hpp"
 #include "vp/shell/acl.hpp"
 #include "vp/shell/command_names.hpp"
 
@@ -32,7 +33,7 @@ TEST(MainPermissions, GrantsExactly102CommandsWithTheFacilityCounts) {
   EXPECT_EQ(main_table().allowed.size(), 102u);
   EXPECT_TRUE(main_table().denied.empty());
   const std::map<std::string, int> expected{
-      {"app", 8},  {"dialog", 3}, {"event", 4},  {"image", 5},   {"menu", 22},    {"path", 8},
+      {"app", 8},     {"dialog", 3},   {"event", 4}, {"image", 5},  {"menu", 22},   {"path", 8},
       {"process", 1}, {"resource", 1}, {"tray", 12}, {"update", 4}, {"webview", 4}, {"window", 30},
   };
   EXPECT_EQ(counts, expected);
@@ -77,8 +78,7 @@ TEST(MainPermissions, ChecksCallsByNameOriginAndWindow) {
 
 TEST(MainPermissions, NoOtherWindowAndNoRemotePageMayCallAnyGrantedCommand) {
   for (const auto& [name, grants] : main_table().allowed) {
-    EXPECT_FALSE(vp::shell::check_permission(main_table(), name, {OriginKind::local, "settings", "settings"}))
-        << name;
+    EXPECT_FALSE(vp::shell::check_permission(main_table(), name, {OriginKind::local, "settings", "settings"})) << name;
     EXPECT_FALSE(vp::shell::check_permission(main_table(), name, {OriginKind::remote, "main", "main"})) << name;
   }
 }
@@ -99,8 +99,8 @@ TEST(PermissionCheck, UnknownPermissionsFailToResolve) {
   using namespace std::string_view_literals;
   for (const auto bad : {"window:allow-fly"sv, "nothing:default"sv, "window"sv, "window:all"sv}) {
     const std::string_view one[] = {bad};
-    vp::main::Capability capability{.identifier = "t", .description = "", .windows = {}, .webviews = {},
-                                     .permissions = one};
+    vp::main::Capability capability{
+        .identifier = "t", .description = "", .windows = {}, .webviews = {}, .permissions = one};
     EXPECT_FALSE(vp::main::resolve_capability(capability)) << bad;
   }
 }
@@ -112,14 +112,30 @@ TEST(GlobMatch, MatchesTheWholeLabel) {
     bool match;
   };
   const Case cases[] = {
-      {"main", "main", true},     {"main", "main2", false},     {"main", "xmain", false},
-      {"main", "", false},        {"", "", true},               {"*", "", true},
-      {"*", "anything", true},    {"**", "a", true},            {"m?in", "main", true},
-      {"m?in", "min", false},     {"ma*", "main", true},        {"*n", "main", true},
-      {"a*b*c", "aXbYc", true},   {"a*b*c", "aXbY", false},     {"*a*a", "aaa", true},
-      {"[mn]ain", "nain", true},  {"[!m]ain", "main", false},   {"[^m]ain", "xain", true},
-      {"[a-c]x", "bx", true},     {"[a-c]x", "dx", false},      {"[]]", "]", true},
-      {"[a-]", "-", true},        {"[", "[", true},             {"[ab", "[ab", true},
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "xmain", false},
+      {"main", "", false},
+      {"", "", true},
+      {"*", "", true},
+      {"*", "anything", true},
+      {"**", "a", true},
+      {"m?in", "main", true},
+      {"m?in", "min", false},
+      {"ma*", "main", true},
+      {"*n", "main", true},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},
+      {"*a*a", "aaa", true},
+      {"[mn]ain", "nain", true},
+      {"[!m]ain", "main", false},
+      {"[^m]ain", "xain", true},
+      {"[a-c]x", "bx", true},
+      {"[a-c]x", "dx", false},
+      {"[]]", "]", true},
+      {"[a-]", "-", true},
+      {"[", "[", true},
+      {"[ab", "[ab", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(vp::shell::glob_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;

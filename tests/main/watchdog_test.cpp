@@ -1,4 +1,6 @@
 // The start-up watchdog on a short clock, against an application that records its boxes and exit requests.
+#include "vp/main/watchdog.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "vp/main/dispatch.hpp"
-#include "vp/main/watchdog.hpp"
 
 using namespace vp;
 

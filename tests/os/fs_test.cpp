@@ -1,7 +1,8 @@
 // The platform layer's file operations against the real file system.
-#include <gtest/gtest.h>
+#include "vp/os/fs.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -16,7 +17,6 @@
 
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
-#include "vp/os/fs.hpp"
 #include "vp/os/process.hpp"
 
 namespace vp::os {
@@ -84,8 +84,13 @@ TEST(OsFs, OnlyRegularFilesAreReadOrTruncated) {
 
   const std::string special = "not a regular file";
   const std::map<std::string, std::string> cases{
-      {"fifo", special},        {"fifo-open", special}, {"fifo-link", special}, {"zero-link", special},
-      {"/dev/null", special},   {"socket", special},    {"folder", "Is a directory (os error 21)"},
+      {"fifo", special},
+      {"fifo-open", special},
+      {"fifo-link", special},
+      {"zero-link", special},
+      {"/dev/null", special},
+      {"socket", special},
+      {"folder", "Is a directory (os error 21)"},
   };
   for (const auto& [name, text] : cases) {
     const Path path = name.starts_with('/') ? Path(name) : dir / name;

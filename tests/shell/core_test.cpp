@@ -37,8 +37,11 @@ struct Answer {
 };
 
 InvokeRequest call(std::string name, Json args, Answer& answer, Caller caller = HeadlessApp::main_caller()) {
-  return InvokeRequest{.name = std::move(name), .payload = std::move(args), .headers = {},
-                       .caller = std::move(caller), .responder = answer.responder()};
+  return InvokeRequest{.name = std::move(name),
+                       .payload = std::move(args),
+                       .headers = {},
+                       .caller = std::move(caller),
+                       .responder = answer.responder()};
 }
 
 class RecordingFacility final : public Facility {
@@ -55,7 +58,8 @@ class RecordingFacility final : public Facility {
 
 PermissionTable main_may(std::initializer_list<const char*> commands) {
   PermissionTable table;
-  for (const char* c : commands) table.allowed[c] = {Grant{.origin = OriginKind::local, .windows = {"main"}, .webviews = {}, .scope = {}}};
+  for (const char* c : commands)
+    table.allowed[c] = {Grant{.origin = OriginKind::local, .windows = {"main"}, .webviews = {}, .scope = {}}};
   return table;
 }
 

@@ -16,10 +16,12 @@ TEST(PickerFilter, ShowsFilesOfTheFiltersExtensionsInAnyLetterCase) {
     bool shown;
   };
   const Case cases[] = {
-      {installer, "setup.exe", true},  {installer, "SETUP.EXE", true},  {installer, "setup.Exe", true},
-      {installer, "setup.exe.txt", false}, {installer, "exe", false},    {installer, "setupexe", false},
-      {images, "a.PNG", true},         {images, "b.jpg", true},         {images, "c.Tar.GZ", true},
-      {images, "d.gz", false},         {any, "anything", true},
+      {installer, "setup.exe", true}, {installer, "SETUP.EXE", true},
+      {installer, "setup.Exe", true}, {installer, "setup.exe.txt", false},
+      {installer, "exe", false},      {installer, "setupexe", false},
+      {images, "a.PNG", true},        {images, "b.jpg", true},
+      {images, "c.Tar.GZ", true},     {images, "d.gz", false},
+      {any, "anything", true},
   };
   for (const auto& c : cases) EXPECT_EQ(filter_shows(c.filter, c.name), c.shown) << c.name;
 }

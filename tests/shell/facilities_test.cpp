@@ -20,7 +20,9 @@ Reply call_facility(Facility& facility, const AppHandle& app, std::string_view c
   auto future = promise->get_future();
   facility.handle(app, command,
                   InvokeRequest{.name = std::string(facility.name()) + "|" + std::string(command),
-                                .payload = std::move(args), .headers = {}, .caller = HeadlessApp::main_caller(),
+                                .payload = std::move(args),
+                                .headers = {},
+                                .caller = HeadlessApp::main_caller(),
                                 .responder = Responder([promise](Reply r) { promise->set_value(std::move(r)); })});
   return future.get();
 }
@@ -31,8 +33,11 @@ Json value(const Reply& reply) {
 }
 
 InvokeRequest request_of(std::string name, Json args) {
-  return InvokeRequest{.name = std::move(name), .payload = std::move(args), .headers = {},
-                       .caller = HeadlessApp::main_caller(), .responder = {}};
+  return InvokeRequest{.name = std::move(name),
+                       .payload = std::move(args),
+                       .headers = {},
+                       .caller = HeadlessApp::main_caller(),
+                       .responder = {}};
 }
 
 Context app_context() {
@@ -140,10 +145,12 @@ TEST(AppFacility, AnswersTheConfiguredFactsAndWhatADesktopShellIs) {
       {"bundle_type", Json::object(), Json(nullptr)},
       {"register_listener", listener, Json(nullptr)},
       {"remove_listener", listener, Json(nullptr)},
-      {"register_listener", {{"handler", 7}},
+      {"register_listener",
+       {{"handler", 7}},
        Json("error: invalid args `event` for command `app|register_listener`: command app|register_listener "
             "missing required key event")},
-      {"remove_listener", {{"event", "back-button"}, {"handler", "7"}},
+      {"remove_listener",
+       {{"event", "back-button"}, {"handler", "7"}},
        Json("error: invalid args `handler` for command `app|remove_listener`: invalid type: string, "
             "expected i64")},
       {"no_such", Json::object(), Json("error: Command app|no_such not found")},
@@ -162,7 +169,8 @@ TEST(DialogArgs, ReadsMessageBoxes) {
   EXPECT_FALSE(plain->ok_cancel);
 
   auto asking = dialog::read_message(
-      request_of("dialog|message", {{"title", "Delete"}, {"message", "Sure?"}, {"kind", "warning"}, {"buttons", "okCancel"}}),
+      request_of("dialog|message",
+                 {{"title", "Delete"}, {"message", "Sure?"}, {"kind", "warning"}, {"buttons", "okCancel"}}),
       "x");
   ASSERT_TRUE(asking.has_value());
   EXPECT_EQ(asking->title, "Delete");
@@ -170,7 +178,8 @@ TEST(DialogArgs, ReadsMessageBoxes) {
   EXPECT_TRUE(asking->ok_cancel);
 
   const std::pair<Json, std::string> refused[] = {
-      {Json::object(), "invalid args `message` for command `dialog|message`: command dialog|message missing required key message"},
+      {Json::object(),
+       "invalid args `message` for command `dialog|message`: command dialog|message missing required key message"},
       {{{"message", "m"}, {"kind", "question"}},
        "invalid args `kind` for command `dialog|message`: expected \"info\", \"warning\" or \"error\""},
       {{{"message", "m"}, {"buttons", "yesNo"}},
@@ -186,18 +195,19 @@ TEST(DialogArgs, ReadsMessageBoxes) {
 }
 
 TEST(DialogArgs, ReadsPickersAsThePageCallsThem) {
-  auto folder = dialog::read_open(request_of("dialog|open", {{"title", "Choose"}, {"directory", true}, {"multiple", false}}));
+  auto folder =
+      dialog::read_open(request_of("dialog|open", {{"title", "Choose"}, {"directory", true}, {"multiple", false}}));
   ASSERT_TRUE(folder.has_value());
   EXPECT_EQ(folder->title, "Choose");
   EXPECT_TRUE(folder->directory);
   EXPECT_FALSE(folder->multiple);
   EXPECT_TRUE(folder->filters.empty());
 
-  auto file = dialog::read_open(request_of(
-      "dialog|open", {{"title", "Installer"},
-                      {"multiple", true},
-                      {"defaultPath", "/tmp"},
-                      {"filters", {{{"name", "Velloran Planner installer"}, {"extensions", {"exe"}}}}}}));
+  auto file = dialog::read_open(
+      request_of("dialog|open", {{"title", "Installer"},
+                                 {"multiple", true},
+                                 {"defaultPath", "/tmp"},
+                                 {"filters", {{{"name", "Velloran Planner installer"}, {"extensions", {"exe"}}}}}}));
   ASSERT_TRUE(file.has_value());
   EXPECT_FALSE(file->directory);
   EXPECT_TRUE(file->multiple);
@@ -220,7 +230,8 @@ TEST(DialogArgs, ReadsPickersAsThePageCallsThem) {
   }
   auto not_bool = dialog::read_open(request_of("dialog|open", {{"directory", "yes"}}));
   ASSERT_FALSE(not_bool.has_value());
-  EXPECT_EQ(not_bool.error(), "invalid args `directory` for command `dialog|open`: invalid type: string, expected a boolean");
+  EXPECT_EQ(not_bool.error(),
+            "invalid args `directory` for command `dialog|open`: invalid type: string, expected a boolean");
 }
 
 TEST(DialogArgs, PatternsMatchExtensionsInAnyCaseAndAnswersFollowTheChoice) {

@@ -1,10 +1,11 @@
+#include "vp/shell/ipc.hpp"
+
 #include <gtest/gtest.h>
 
 #include <new>
 #include <stdexcept>
 
 #include "vp/shell/args.hpp"
-#include "vp/shell/ipc.hpp"
 #include "vp/shell/json.hpp"
 #include "vp/shell/navigation.hpp"
 
@@ -41,7 +42,9 @@ TEST(Responder, AnswersOnceAndAnswersAnErrorWhenDropped) {
     r.respond(Json(1));
     r.respond(Json(2));
   }
-  { Responder dropped([&](Reply reply) { seen.push_back(std::move(reply)); }); }
+  {
+    Responder dropped([&](Reply reply) { seen.push_back(std::move(reply)); });
+  }
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(std::get<Json>(seen[0]), Json(1));
   EXPECT_TRUE(std::holds_alternative<ErrorText>(seen[1]));
@@ -74,8 +77,7 @@ TEST(Args, ErrorsFollowTheShellsForm) {
 
 TEST(Args, OptionalTextMayBeAbsentOrNull) {
   EXPECT_EQ(arg_optional_string(request("c", Json::object()), "expectedHash").value(), std::nullopt);
-  EXPECT_EQ(arg_optional_string(request("c", Json{{"expectedHash", nullptr}}), "expectedHash").value(),
-            std::nullopt);
+  EXPECT_EQ(arg_optional_string(request("c", Json{{"expectedHash", nullptr}}), "expectedHash").value(), std::nullopt);
   EXPECT_EQ(arg_optional_string(request("c", Json{{"expectedHash", "ab"}}), "expectedHash").value(), "ab");
   EXPECT_FALSE(arg_optional_string(request("c", Json{{"expectedHash", 1}}), "expectedHash").has_value());
 }
@@ -99,10 +101,14 @@ TEST(Payload, JsonMediaTypesInAnyLetterCaseCarryArgumentsEverythingElseRawBytes)
     bool arguments;
   };
   const Case cases[] = {
-      {"application/json", true},         {"Application/JSON", true},
-      {"application/json; charset=utf-8", true}, {" application/json ;x=y", true},
-      {"application/jsonx", false},       {"application/octet-stream", false},
-      {"text/plain;charset=UTF-8", false}, {nullptr, false},
+      {"application/json", true},
+      {"Application/JSON", true},
+      {"application/json; charset=utf-8", true},
+      {" application/json ;x=y", true},
+      {"application/jsonx", false},
+      {"application/octet-stream", false},
+      {"text/plain;charset=UTF-8", false},
+      {nullptr, false},
   };
   for (const auto& c : cases) {
     auto payload = decode_payload(with_type(c.type), json);

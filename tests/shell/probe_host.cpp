@@ -23,9 +23,12 @@ class FilePage final : public AssetServer {
  public:
   explicit FilePage(std::string html) : html_(std::move(html)) {}
   AssetResponse serve(std::string_view) const override {
-    return AssetResponse{.status = 200, .content_type = "text/html", .body = Bytes(html_.begin(), html_.end()),
-                         .content_security_policy = "default-src 'self' ipc: ipc://localhost; script-src 'self' "
-                                                    "'unsafe-inline'; connect-src 'self' ipc: ipc://localhost"};
+    return AssetResponse{.status = 200,
+                         .content_type = "text/html",
+                         .body = Bytes(html_.begin(), html_.end()),
+                         .content_security_policy =
+                             "default-src 'self' ipc: ipc://localhost; script-src 'self' "
+                             "'unsafe-inline'; connect-src 'self' ipc: ipc://localhost"};
   }
 
  private:
@@ -99,7 +102,8 @@ int main(int argc, char** argv) {
   context.config.windows = {window};
   context.assets = &page;
   for (const char* command : {"event|listen", "event|unlisten", "event|emit", "event|emit_to"}) {
-    context.permissions.allowed[command] = {Grant{.origin = OriginKind::local, .windows = {"main"}, .webviews = {}, .scope = {}}};
+    context.permissions.allowed[command] = {
+        Grant{.origin = OriginKind::local, .windows = {"main"}, .webviews = {}, .scope = {}}};
   }
 
   Builder builder;

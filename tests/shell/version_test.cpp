@@ -1,10 +1,10 @@
 // Version numbers: the program's own and those that releases offer.
+#include "vp/shell/version.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "vp/shell/version.hpp"
 
 namespace vp::shell {
 namespace {
@@ -60,10 +60,18 @@ struct VersionCase {
 
 TEST(Version, NewerFollowsReleasePrecedence) {
   const VersionCase cases[] = {
-      {"1.4.1", "1.4.0", true},   {"1.4.0", "1.4.0", false},       {"1.3.9", "1.4.0", false},
-      {"1.10.0", "1.9.9", true},  {"2.0.0", "1.99.99", true},      {"1.4.0+build.7", "1.4.0", false},
-      {"1.5.0-beta", "1.4.0", true}, {"1.4.0-rc.1", "1.4.0", false}, {"1.4.0", "1.4.0-rc.1", true},
-      {"1.4.0-rc.2", "1.4.0-rc.1", true}, {"1.4.0-rc.10", "1.4.0-rc.9", true}, {"1.4.0-rc", "1.4.0-1", true},
+      {"1.4.1", "1.4.0", true},
+      {"1.4.0", "1.4.0", false},
+      {"1.3.9", "1.4.0", false},
+      {"1.10.0", "1.9.9", true},
+      {"2.0.0", "1.99.99", true},
+      {"1.4.0+build.7", "1.4.0", false},
+      {"1.5.0-beta", "1.4.0", true},
+      {"1.4.0-rc.1", "1.4.0", false},
+      {"1.4.0", "1.4.0-rc.1", true},
+      {"1.4.0-rc.2", "1.4.0-rc.1", true},
+      {"1.4.0-rc.10", "1.4.0-rc.9", true},
+      {"1.4.0-rc", "1.4.0-1", true},
       {"1.4.0-rc.1.1", "1.4.0-rc.1", true},
       // Numeric identifiers beyond 64 bits still compare as numbers.
       {"1.4.0-rc.18446744073709551616", "1.4.0-rc.18446744073709551615", true},

@@ -87,10 +87,13 @@ FakeApp::FakeApp(shell::Context context) : context_(std::move(context)) {
 FakeApp::~FakeApp() {
   join_tasks();
   auto* loop = static_cast<GMainLoop*>(loop_);
-  g_main_context_invoke(g_main_loop_get_context(loop), [](gpointer l) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(l));
-    return G_SOURCE_REMOVE;
-  }, loop);
+  g_main_context_invoke(
+      g_main_loop_get_context(loop),
+      [](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
   main_thread_.join();
   g_main_context_unref(g_main_loop_get_context(loop));
   g_main_loop_unref(loop);

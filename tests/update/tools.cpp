@@ -70,12 +70,11 @@ SigningKey::SigningKey(const std::filesystem::path& dir)
 
 std::string SigningKey::setting() const { return base64(slurp(public_file_)); }
 
-std::string SigningKey::sign(const std::filesystem::path& file, const std::string& trusted_comment,
-                             bool legacy) const {
+std::string SigningKey::sign(const std::filesystem::path& file, const std::string& trusted_comment, bool legacy) const {
   const auto sig = std::filesystem::path(file.string() + ".minisig");
   std::filesystem::remove(sig);
-  if (!sh("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(secret_file_) + " -m " +
-          quoted(file) + " -x " + quoted(sig) + " -t " + quoted(trusted_comment) + " >/dev/null")) {
+  if (!sh("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quoted(secret_file_) + " -m " + quoted(file) +
+          " -x " + quoted(sig) + " -t " + quoted(trusted_comment) + " >/dev/null")) {
     throw std::runtime_error("minisign -S failed");
   }
   return slurp(sig);

@@ -1,12 +1,10 @@
 // The program's update commands: the notification under a session bus of its own with a stand-in
 // notification service, and the hand-over to a stand-in installer.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "fake_app.hpp"
 #include "support/temp_dir.hpp"
@@ -154,8 +152,8 @@ TEST(NotifyUpdate, AClickReportedByAnotherConnectionIsIgnored) {
   auto app = make_app();
   EXPECT_EQ(json_of(call_body(&bodies::notify_update, app, "notify_update", notify_args("T", "B"))), Json(true));
   const auto id = service.notifications().at(0)["id"].get<int>();
-  test::Helper spoof({"/usr/bin/python3", test::test_data("notification_service.py").string(), "--spoof",
-                      std::to_string(id)});
+  test::Helper spoof(
+      {"/usr/bin/python3", test::test_data("notification_service.py").string(), "--spoof", std::to_string(id)});
   EXPECT_FALSE(app->wait_for_event("vp://open-updates", 700ms));
   EXPECT_TRUE(app->wait_for_event("vp://open-updates", 5s)) << "the service's own click still counts";
 }

@@ -1,7 +1,6 @@
 // The update facility against a loopback HTTPS server with keys made at test time: what the page sees
 // of check, download, install and resource close.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <numeric>
@@ -53,12 +52,12 @@ class UpdateFacility : public ::testing::Test {
                              const std::string& download = "files") {
     test::write_file(www_ / (name + ".bin"), package);
     const std::string signature = key.sign(www_ / (name + ".bin"), comment);
-    Json manifest = {{"version", version},
-                     {"notes", "Fixes for " + name},
-                     {"pub_date", "2026-03-01T10:00:00Z"},
-                     {"platforms",
-                      {{"linux-x86_64", {{"url", server_->url("/" + download + "/" + name + ".bin")},
-                                         {"signature", signature}}}}}};
+    Json manifest = {
+        {"version", version},
+        {"notes", "Fixes for " + name},
+        {"pub_date", "2026-03-01T10:00:00Z"},
+        {"platforms",
+         {{"linux-x86_64", {{"url", server_->url("/" + download + "/" + name + ".bin")}, {"signature", signature}}}}}};
     test::write_file(www_ / (name + ".json"), manifest.dump());
     return server_->url("/files/" + name + ".json");
   }
@@ -163,41 +162,48 @@ TEST_F(UpdateFacility, BadPackagesAndManifestsEndWithATextAndInstallNothing) {
   };
   const std::string bad_json = server_->url("/files/bad.json");
   test::write_file(www_ / "bad.json", "{\"version\": ");
-  test::write_file(www_ / "noplatform.json", R"({"version":"1.5.0","platforms":{"windows-x86_64":{"url":"x","signature":"y"}}})");
+  test::write_file(www_ / "noplatform.json",
+                   R"({"version":"1.5.0","platforms":{"windows-x86_64":{"url":"x","signature":"y"}}})");
   std::string huge = R"({"version":"1.5.0","notes":")" + std::string(2 << 20, 'n') + "\"}";
   test::write_file(www_ / "huge.json", huge);
   const Case cases[] = {
-      {"tampered", [] {
+      {"tampered",
+       [] {
          auto url = publish("tampered", "1.4.1", "good bytes", comment_for("1.4.1"), *key_);
          test::write_file(www_ / "tampered.bin", "evil bytes");
          return url;
-       }, "the update package does not match its signature", ""},
+       },
+       "the update package does not match its signature", ""},
       {"other key", [] { return publish("otherkey", "1.4.1", "bytes", comment_for("1.4.1"), *other_); },
        "the update package is signed with another key", ""},
-      {"replayed old package", [] {
+      {"replayed old package",
+       [] {
          auto url = publish("replay", "1.4.1", "old release", comment_for("1.4.0"), *key_);
          return url;
-       }, "the update package is not signed for version 1.4.1 on linux-x86_64", ""},
-      {"other platform", [] {
-         return publish("platform", "1.4.1", "bytes", "version:1.4.1 platform:windows-x86_64", *key_);
-       }, "the update package is not signed for version 1.4.1 on linux-x86_64", ""},
-      {"truncated", [] { return publish("cut", "1.4.1", std::string(50'000, 'c'), comment_for("1.4.1"), *key_, "truncated"); },
+       },
+       "the update package is not signed for version 1.4.1 on linux-x86_64", ""},
+      {"other platform",
+       [] { return publish("platform", "1.4.1", "bytes", "version:1.4.1 platform:windows-x86_64", *key_); },
+       "the update package is not signed for version 1.4.1 on linux-x86_64", ""},
+      {"truncated",
+       [] { return publish("cut", "1.4.1", std::string(50'000, 'c'), comment_for("1.4.1"), *key_, "truncated"); },
        "the update package is incomplete: received 25000 of 50000 bytes", ""},
-      {"malformed signature", [] {
+      {"malformed signature",
+       [] {
          auto url = publish("malformed", "1.4.1", "bytes", comment_for("1.4.1"), *key_);
          Json manifest = Json::parse(test::read_file(www_ / "malformed.json"));
          manifest["platforms"]["linux-x86_64"]["signature"] = "untrusted comment: x\nnot a signature\n";
          test::write_file(www_ / "malformed.json", manifest.dump());
          return url;
-       }, "the update signature is malformed: ", ""},
+       },
+       "the update signature is malformed: ", ""},
       {"not JSON", [&] { return bad_json; }, "", "the update manifest is not valid JSON"},
       {"no platform", [] { return server_->url("/files/noplatform.json"); }, "",
        "the update manifest has no package for linux-x86_64"},
       {"too large", [] { return server_->url("/files/huge.json"); }, "",
        "the update manifest is larger than 1048576 bytes"},
-      {"redirect to plain HTTP", [] {
-         return server_->url("/redirect?to=" + plain_->url("/files/bad.json"));
-       }, "", "the update server redirected the update manifest to an address that is not HTTPS: "},
+      {"redirect to plain HTTP", [] { return server_->url("/redirect?to=" + plain_->url("/files/bad.json")); }, "",
+       "the update server redirected the update manifest to an address that is not HTTPS: "},
   };
   for (const auto& c : cases) {
     auto app = app_for(c.endpoint());
@@ -222,15 +228,17 @@ TEST_F(UpdateFacility, BadPackagesAndManifestsEndWithATextAndInstallNothing) {
 TEST_F(UpdateFacility, FailedInstallChangesNothingAndKeepsThePackage) {
   auto app = app_for(publish("retry", "1.4.1", "new", comment_for("1.4.1"), *key_));
   const auto file = program();
-  const Json found = json_of(call_facility(*make_update_facility(resources_, file), app, "update|check", Json::object()));
+  const Json found =
+      json_of(call_facility(*make_update_facility(resources_, file), app, "update|check", Json::object()));
   ASSERT_TRUE(found.is_object());
   const Json rid = {{"rid", found["rid"]}};
   auto facility = make_update_facility(resources_, file);
   ASSERT_EQ(error_of(call_facility(*facility, app, "update|download", {{"rid", found["rid"]}, {"event", "e"}})), "");
 
   auto missing = make_update_facility(resources_, local_.path() / "gone" / "velloran-planner");
-  EXPECT_EQ(error_of(call_facility(*missing, app, "update|install", rid)),
-            "could not install the update: read the program file's permissions: No such file or directory (os error 2)");
+  EXPECT_EQ(
+      error_of(call_facility(*missing, app, "update|install", rid)),
+      "could not install the update: read the program file's permissions: No such file or directory (os error 2)");
 
   // The rename is the last step: when it fails, the new file is removed again.
   const auto folder = local_.path() / "blocked";

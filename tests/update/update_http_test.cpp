@@ -94,8 +94,10 @@ TEST_F(UpdateHttp, FailuresNameWhatWentWrong) {
        "the address of the update manifest is not an HTTPS address: " + http_->url("/files/small")},
       {"not HTTP at all", "file:///etc/passwd", plain_allowed,
        "the address of the update manifest is not an HTTPS address: file:///etc/passwd"},
-      {"not found", https_->url("/files/missing"), options(), "the update server answered HTTP 404 for the update manifest"},
-      {"server error", https_->url("/status/503"), options(), "the update server answered HTTP 503 for the update manifest"},
+      {"not found", https_->url("/files/missing"), options(),
+       "the update server answered HTTP 404 for the update manifest"},
+      {"server error", https_->url("/status/503"), options(),
+       "the update server answered HTTP 503 for the update manifest"},
       {"unknown certificate", https_->url("/files/small"), unverified, "could not fetch the update manifest: "},
       {"nobody listening", "https://127.0.0.1:1/x", options(), "could not fetch the update manifest: "},
   };

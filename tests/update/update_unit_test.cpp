@@ -34,8 +34,9 @@ TEST(UpdateToast, TextIsOpeningTitleMiddleBodyClosing) {
       "<binding template=\"ToastGeneric\"><text>";
   ASSERT_EQ(opening.size(), 120u);
   EXPECT_EQ(update_toast_text("Velloran Planner 1.4.1 is available", "Click to open Settings > Updates."),
-            opening + "Velloran Planner 1.4.1 is available</text><text>Click to open Settings &gt; Updates."
-                      "</text></binding></visual></toast>");
+            opening +
+                "Velloran Planner 1.4.1 is available</text><text>Click to open Settings &gt; Updates."
+                "</text></binding></visual></toast>");
   EXPECT_EQ(update_toast_text("", ""), opening + "</text><text></text></binding></visual></toast>");
 }
 
@@ -70,8 +71,8 @@ TEST(InstallerName, FinalComponentWithOnlyAsciiLettersLowered) {
       {"/tmp/velloran-setup.exe.part", false},
       {"/tmp/VELLORAN-SETUP.\xC3\x89XE", false},  // É is not one of A-Z
       {"/tmp/velloran-\xC3\xA9-setup.exe", true},
-      {"/tmp/velloran-\xFF-setup.exe", false},       // not text
-      {"/tmp/velloran-\xC0\xAF-setup.exe", false},  // an overlong "/"
+      {"/tmp/velloran-\xFF-setup.exe", false},          // not text
+      {"/tmp/velloran-\xC0\xAF-setup.exe", false},      // an overlong "/"
       {"/tmp/velloran-\xED\xA0\x80-setup.exe", false},  // a surrogate
       {"", false},
       {"/", false},
@@ -88,19 +89,29 @@ struct VersionCase {
 // The same cases as the page's own test of isNewerVersion, and the release texts that tell the two apart.
 TEST(UpdateVersion, ThePagesRuleComparesThreeNumbers) {
   const VersionCase cases[] = {
-      {"1.10.0", "1.9.9", true},       {"1.4.0", "1.4.0", false},        {"1.4", "1.4.0", false},
-      {"2.0.0-beta", "1.9.0", true},   {"1.4.x", "1.4.0", false},        {"1.5", "1.4.9", true},
-      {"1.4.0.9", "1.4.0", false},     {"1.4.1", "1.4.0", true},         {"1.3.9", "1.4.0", false},
-      {"1.4.1-beta.1", "1.4.0", false}, {"1.4.1+build.3", "1.4.0", false}, {"1.5.0-beta", "1.4.0", true},
-      {"1.4.1", "1.4.1-beta", false},  {"1..1", "1.0.0", true},          {"1.04.1", "1.4.0", true},
-      {"1.4.010", "1.4.9", true},      {"99999999999999999999.0.0", "9.0.0", true},
+      {"1.10.0", "1.9.9", true},
+      {"1.4.0", "1.4.0", false},
+      {"1.4", "1.4.0", false},
+      {"2.0.0-beta", "1.9.0", true},
+      {"1.4.x", "1.4.0", false},
+      {"1.5", "1.4.9", true},
+      {"1.4.0.9", "1.4.0", false},
+      {"1.4.1", "1.4.0", true},
+      {"1.3.9", "1.4.0", false},
+      {"1.4.1-beta.1", "1.4.0", false},
+      {"1.4.1+build.3", "1.4.0", false},
+      {"1.5.0-beta", "1.4.0", true},
+      {"1.4.1", "1.4.1-beta", false},
+      {"1..1", "1.0.0", true},
+      {"1.04.1", "1.4.0", true},
+      {"1.4.010", "1.4.9", true},
+      {"99999999999999999999.0.0", "9.0.0", true},
   };
   for (const auto& c : cases) EXPECT_EQ(page_counts_newer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
 }
 
 TEST(UpdateManifest, OffersOnlyNewerVersionsAndNamesWhatIsWrong) {
-  const std::string platforms =
-      R"("platforms":{"linux-x86_64":{"url":"https://example.invalid/p","signature":"sig"}})";
+  const std::string platforms = R"("platforms":{"linux-x86_64":{"url":"https://example.invalid/p","signature":"sig"}})";
   struct Case {
     std::string manifest;
     std::string error;  // "" when it is usable
@@ -167,8 +178,8 @@ class Minisign : public ::testing::Test {
   }
 
   // A package file with that content, signed with `key` and that trusted comment.
-  static std::string signed_package(const test::SigningKey& key, const std::string& content,
-                                    const std::string& comment, bool legacy = false) {
+  static std::string signed_package(const test::SigningKey& key, const std::string& content, const std::string& comment,
+                                    bool legacy = false) {
     const auto file = dir_->path() / "package";
     test::write_file(file, content);
     return key.sign(file, comment, legacy);
@@ -275,7 +286,7 @@ TEST_F(Minisign, MalformedSignatureFilesAndKeys) {
   EXPECT_TRUE(verify_package(key_->setting(), crlf, bytes(package), "1.4.1", "linux-x86_64"));
 
   for (const std::string& bad : {std::string(""), std::string("not base64!"), test::base64("untrusted comment: x\n"),
-                                test::base64("untrusted comment: x\nAAAA\n")}) {
+                                 test::base64("untrusted comment: x\nAAAA\n")}) {
     auto result = verify_package(bad, good, bytes(package), "1.4.1", "linux-x86_64");
     ASSERT_FALSE(result) << bad;
     EXPECT_EQ(result.error(), "the update public key is malformed");

@@ -27,7 +27,8 @@ using shell::Json;
 namespace {
 
 Json answer_line(shell::Reply reply) {
-  if (auto* bytes = std::get_if<shell::Bytes>(&reply)) return Json{{"ok", true}, {"bytes_b64", tools::base64_encode(*bytes)}};
+  if (auto* bytes = std::get_if<shell::Bytes>(&reply))
+    return Json{{"ok", true}, {"bytes_b64", tools::base64_encode(*bytes)}};
   if (auto* error = std::get_if<shell::ErrorText>(&reply)) return Json{{"ok", false}, {"error", error->text}};
   return Json{{"ok", true}, {"value", std::move(std::get<Json>(reply))}};
 }

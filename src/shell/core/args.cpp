@@ -1,6 +1,5 @@
 #include "vp/shell/args.hpp"
 
-
 namespace vp::shell {
 namespace {
 
@@ -21,10 +20,9 @@ std::string_view type_word(const Json& value) {
 // A found value, or the argument error for a bytes payload or a missing key.
 std::expected<const Json*, std::string> find_arg(const InvokeRequest& request, std::string_view key) {
   if (!std::holds_alternative<Json>(request.payload)) {
-    return std::unexpected(invalid_args_text(
-        request.name, key,
-        "command " + request.name + " expected a value for key " + std::string(key) +
-            " but the IPC call used a bytes payload"));
+    return std::unexpected(invalid_args_text(request.name, key,
+                                             "command " + request.name + " expected a value for key " +
+                                                 std::string(key) + " but the IPC call used a bytes payload"));
   }
   const auto& args = std::get<Json>(request.payload);
   if (args.is_object()) {
@@ -34,8 +32,7 @@ std::expected<const Json*, std::string> find_arg(const InvokeRequest& request, s
 }
 
 std::string missing_key(const InvokeRequest& request, std::string_view key) {
-  return invalid_args_text(request.name, key,
-                           "command " + request.name + " missing required key " + std::string(key));
+  return invalid_args_text(request.name, key, "command " + request.name + " missing required key " + std::string(key));
 }
 
 std::string type_mismatch(const InvokeRequest& request, std::string_view key, const Json& value,
@@ -60,7 +57,7 @@ std::expected<std::string, std::string> arg_string(const InvokeRequest& request,
 }
 
 std::expected<std::optional<std::string>, std::string> arg_optional_string(const InvokeRequest& request,
-                                                                          std::string_view key) {
+                                                                           std::string_view key) {
   auto found = find_arg(request, key);
   if (!found) return std::unexpected(found.error());
   const Json* value = *found;
@@ -78,8 +75,7 @@ std::expected<std::int64_t, std::string> arg_integer(const InvokeRequest& reques
   return value->get<std::int64_t>();
 }
 
-std::expected<std::optional<bool>, std::string> arg_optional_bool(const InvokeRequest& request,
-                                                                std::string_view key) {
+std::expected<std::optional<bool>, std::string> arg_optional_bool(const InvokeRequest& request, std::string_view key) {
   auto found = find_arg(request, key);
   if (!found) return std::unexpected(found.error());
   const Json* value = *found;
@@ -89,7 +85,7 @@ std::expected<std::optional<bool>, std::string> arg_optional_bool(const InvokeRe
 }
 
 std::expected<std::vector<std::string>, std::string> arg_string_list(const InvokeRequest& request,
-                                                                    std::string_view key) {
+                                                                     std::string_view key) {
   auto found = find_arg(request, key);
   if (!found) return std::unexpected(found.error());
   const Json* value = *found;

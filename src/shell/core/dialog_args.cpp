@@ -40,8 +40,10 @@ std::expected<MessageBox, std::string> read_message(const InvokeRequest& request
   auto buttons = arg_optional_string(request, "buttons");
   if (!buttons) return std::unexpected(buttons.error());
 
-  MessageBox box{.title = title->value_or(std::string(default_title)), .text = std::move(*message),
-                 .kind = MessageKind::info, .ok_cancel = false};
+  MessageBox box{.title = title->value_or(std::string(default_title)),
+                 .text = std::move(*message),
+                 .kind = MessageKind::info,
+                 .ok_cancel = false};
   const std::string kind_name = kind->value_or("info");
   if (kind_name == "warning") {
     box.kind = MessageKind::warning;
@@ -66,8 +68,8 @@ std::expected<SaveOptions, std::string> read_save(const InvokeRequest& request) 
   if (!default_path) return std::unexpected(default_path.error());
   auto filters = read_filters(request);
   if (!filters) return std::unexpected(filters.error());
-  return SaveOptions{.title = std::move(*title), .default_path = std::move(*default_path),
-                     .filters = std::move(*filters)};
+  return SaveOptions{
+      .title = std::move(*title), .default_path = std::move(*default_path), .filters = std::move(*filters)};
 }
 
 std::expected<OpenOptions, std::string> read_open(const InvokeRequest& request) {

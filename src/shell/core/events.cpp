@@ -32,8 +32,8 @@ std::string event_dispatch_script(std::string_view event, const Json& payload) {
   constexpr int kCompact = -1;
   constexpr bool kEnsureAscii = true;  // keeps the script plain ASCII whatever the payload holds
   return "window.__VP_BRIDGE__ && window.__VP_BRIDGE__.__dispatch(" +
-         Json(std::string(event)).dump(kCompact, ' ', kEnsureAscii) + ", " +
-         payload.dump(kCompact, ' ', kEnsureAscii) + ");";
+         Json(std::string(event)).dump(kCompact, ' ', kEnsureAscii) + ", " + payload.dump(kCompact, ' ', kEnsureAscii) +
+         ");";
 }
 
 namespace {

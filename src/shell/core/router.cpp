@@ -42,8 +42,7 @@ void Router::route_checked(const AppHandle& app, InvokeRequest& request) const {
       .webview_label = request.caller.label,
   };
   static const PermissionTable kNothingAllowed;
-  if (auto allowed = check_permission(permissions_ ? *permissions_ : kNothingAllowed, request.name, site);
-      !allowed) {
+  if (auto allowed = check_permission(permissions_ ? *permissions_ : kNothingAllowed, request.name, site); !allowed) {
     request.responder.respond(reply_error(allowed.error()));
     return;
   }

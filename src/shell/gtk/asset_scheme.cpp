@@ -1,11 +1,10 @@
 // vp://localhost/: the built-in page.
-#include "schemes.hpp"
-
 #include <libsoup/soup.h>
 
 #include "gtk_app.hpp"
-#include "vp/os/glib.hpp"
 #include "scheme_response.hpp"
+#include "schemes.hpp"
+#include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
 
 namespace vp::shell {
@@ -29,17 +28,18 @@ void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
     SchemeResponse response{.status = 500, .content_type = "text/plain", .body = {}, .headers = {}};
     try {
       AssetResponse asset = app->context().assets->serve(path);
-      response = {.status = asset.status, .content_type = std::move(asset.content_type),
-                  .body = std::move(asset.body), .headers = {}};
+      response = {.status = asset.status,
+                  .content_type = std::move(asset.content_type),
+                  .body = std::move(asset.body),
+                  .headers = {}};
       if (asset.content_security_policy) {
         response.headers.emplace_back("Content-Security-Policy", std::move(*asset.content_security_policy));
       }
     } catch (...) {
       // Out of memory while decompressing: the request fails rather than never finishing.
     }
-    (void)app->run_on_main([held, response = std::move(response)]() mutable {
-      finish_scheme_request(held.get(), std::move(response));
-    });
+    (void)app->run_on_main(
+        [held, response = std::move(response)]() mutable { finish_scheme_request(held.get(), std::move(response)); });
   });
 }
 

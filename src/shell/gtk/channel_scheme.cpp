@@ -20,18 +20,24 @@ std::vector<std::pair<std::string, std::string>> cors_headers() {
 
 SchemeResponse error_response(int status, const std::string& text) {
   const std::string body = Json(text).dump();
-  return {.status = status, .content_type = "application/json", .body = Bytes(body.begin(), body.end()),
+  return {.status = status,
+          .content_type = "application/json",
+          .body = Bytes(body.begin(), body.end()),
           .headers = cors_headers()};
 }
 
 SchemeResponse reply_response(Reply reply) {
   if (auto* bytes = std::get_if<Bytes>(&reply)) {
-    return {.status = 200, .content_type = "application/octet-stream", .body = std::move(*bytes),
+    return {.status = 200,
+            .content_type = "application/octet-stream",
+            .body = std::move(*bytes),
             .headers = cors_headers()};
   }
   if (auto* error = std::get_if<ErrorText>(&reply)) return error_response(400, error->text);
   const std::string body = std::get<Json>(reply).dump();
-  return {.status = 200, .content_type = "application/json", .body = Bytes(body.begin(), body.end()),
+  return {.status = 200,
+          .content_type = "application/json",
+          .body = Bytes(body.begin(), body.end()),
           .headers = cors_headers()};
 }
 

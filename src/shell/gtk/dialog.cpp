@@ -1,5 +1,7 @@
 // The dialog facility on GTK: message boxes and GtkFileChooserNative pickers, answered from their
 // response signals so that the event loop keeps running while they are open.
+#include "vp/shell/dialog.hpp"
+
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 #include "gtk_window.hpp"
 #include "message_box.hpp"
 #include "vp/os/glib.hpp"
-#include "vp/shell/dialog.hpp"
 #include "vp/shell/router.hpp"
 
 namespace vp::shell {

@@ -192,12 +192,12 @@ void GtkApp::emit(std::string event, Json payload) {
 }
 
 void GtkApp::emit_to(std::string_view label, std::string event, Json payload) {
-  run_on_main([self = shared_from_this(), label = std::string(label), event = std::move(event),
-               payload = std::move(payload)] {
-    auto& app = static_cast<GtkApp&>(*self);
-    auto window = app.window_by_label(label);
-    if (window && app.events_->listens(label, event)) window->evaluate(event_dispatch_script(event, payload));
-  });
+  run_on_main(
+      [self = shared_from_this(), label = std::string(label), event = std::move(event), payload = std::move(payload)] {
+        auto& app = static_cast<GtkApp&>(*self);
+        auto window = app.window_by_label(label);
+        if (window && app.events_->listens(label, event)) window->evaluate(event_dispatch_script(event, payload));
+      });
 }
 
 void GtkApp::spawn_task(std::function<void()> task) { pool_.post(std::move(task)); }

@@ -3,17 +3,15 @@
 #include <utility>
 
 #include "gtk_app.hpp"
+#include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/events.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/shell/navigation.hpp"
 
 namespace vp::shell {
 namespace {
 
-GdkRGBA to_gdk(const Rgba& c) {
-  return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
-}
+GdkRGBA to_gdk(const Rgba& c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
 
 std::string css_colour(const Rgba& c) {
   return "rgba(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
@@ -42,9 +40,8 @@ os::glib::Object<WebKitUserContentManager> user_content(const GtkApp& app) {
   os::glib::Object<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   auto add = [&](std::string_view source) {
     const std::string text(source);
-    WebKitUserScript* script =
-        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   };
@@ -67,8 +64,8 @@ GtkWebviewWindow::GtkWebviewWindow(GtkApp& app, WindowSettings settings)
 
 GtkWebviewWindow::~GtkWebviewWindow() = default;
 
-std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::create(
-    GtkApp& app, const WindowSettings& s) {
+std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::create(GtkApp& app,
+                                                                                       const WindowSettings& s) {
   expect_main_thread(app);
   auto self = std::shared_ptr<GtkWebviewWindow>(new GtkWebviewWindow(app, s));
 
@@ -192,16 +189,14 @@ gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
                           webkit_navigation_action_is_user_gesture(action),
   };
   switch (judge_navigation(navigation)) {
-    case NavigationVerdict::stay:
-      return FALSE;
+    case NavigationVerdict::stay: return FALSE;
     case NavigationVerdict::open_outside: {
       auto* self = static_cast<GtkWebviewWindow*>(data);
       GtkWindow* parent = self->window_ != nullptr ? GTK_WINDOW(self->window_) : nullptr;
       gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, nullptr);  // the browser reports its own troubles
       break;
     }
-    case NavigationVerdict::refuse:
-      break;
+    case NavigationVerdict::refuse: break;
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -3,8 +3,8 @@
 #include "message_box.hpp"
 
 #include <future>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include "gtk_app.hpp"
 
@@ -60,10 +60,9 @@ void on_destroy(GtkWidget*, gpointer data) { delete static_cast<Pending*>(data);
 }  // namespace
 
 void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void(bool ok)> done) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, parent != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{},
-                                             message_type(box.kind),
-                                             box.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                             box.text.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, parent != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{}, message_type(box.kind),
+                             box.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", box.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
   add_icon(GTK_MESSAGE_DIALOG(dialog), box.kind);
   gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
@@ -91,9 +90,8 @@ bool GtkApp::message_box_blocking(const MessageBox& box) {
   };
   auto answer = std::make_shared<Answer>();
   std::future<bool> result = answer->promise.get_future();
-  const bool posted = run_on_main([box, answer]() {
-    show_message_box(nullptr, box, [answer](bool ok) { answer->settle(ok); });
-  });
+  const bool posted =
+      run_on_main([box, answer]() { show_message_box(nullptr, box, [answer](bool ok) { answer->settle(ok); }); });
   answer.reset();
   if (!posted) return false;
   return result.get();

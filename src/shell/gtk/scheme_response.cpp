@@ -35,11 +35,13 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
   os::glib::Bytes bytes(g_bytes_new_with_free_func(
       data, size, [](gpointer owned) { delete static_cast<Bytes*>(owned); }, body.release()));
   os::glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  os::glib::Object<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  os::glib::Object<WebKitURISchemeResponse> reply(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
                                         reason_phrase(response.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (!response.content_type.empty()) soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+  if (!response.content_type.empty())
+    soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
   for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
   if (!response.content_type.empty()) {
@@ -77,7 +79,8 @@ std::expected<Bytes, std::string> read_request_body(GInputStream* body, std::opt
     std::size_t step = announced ? static_cast<std::size_t>(std::min(*announced, kTrusted)) + 1 : 64 * 1024;
     for (;;) {
       gsize got = 0;
-      if (!read_more(step, got)) return std::unexpected(std::string(error.message("the request body could not be read")));
+      if (!read_more(step, got))
+        return std::unexpected(std::string(error.message("the request body could not be read")));
       if (got < step) return out;
       step = std::max<std::size_t>(out.size(), 64 * 1024);
     }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -8,8 +8,8 @@
 
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/encoding/encoding.hpp"
+#include "vp/os/glib.hpp"
 #include "vp/shell/args.hpp"
 #include "vp/shell/router.hpp"
 

@@ -1,10 +1,9 @@
-#include "vp/shell/headless.hpp"
-
 #include <glib.h>
 
 #include <atomic>
 #include <utility>
 
+#include "vp/shell/headless.hpp"
 #include "vp/shell/process.hpp"
 
 namespace vp::shell {
@@ -119,6 +118,8 @@ std::expected<std::filesystem::path, std::string> HeadlessApp::app_data_dir() co
 
 int HeadlessApp::shows() const { return static_cast<const HeadlessWebview&>(*main_view_).shows.load(); }
 
-Caller HeadlessApp::main_caller() { return Caller{.label = std::string(kMainLabel), .fills_window = true, .local_origin = true}; }
+Caller HeadlessApp::main_caller() {
+  return Caller{.label = std::string(kMainLabel), .fills_window = true, .local_origin = true};
+}
 
 }  // namespace vp::shell

@@ -33,8 +33,8 @@ struct Posted {
   GDBusConnection* connection = nullptr;  // owned reference
   guint action_subscription = 0;
   guint closed_subscription = 0;
-  bool known = false;     // the service answered: owner and id are set
-  std::string owner;      // unique bus name of the service that took the notification
+  bool known = false;  // the service answered: owner and id are set
+  std::string owner;   // unique bus name of the service that took the notification
   std::uint32_t id = 0;
   std::vector<Signal> early;  // signals that arrived before the service's answer
   std::function<void()> on_default_action;
@@ -82,8 +82,7 @@ void on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*
     const gchar* action = nullptr;
     g_variant_get(parameters, "(u&s)", &signal.id, &action);
     signal.action = action;
-  } else if (g_strcmp0(member, "NotificationClosed") == 0 &&
-             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+  } else if (g_strcmp0(member, "NotificationClosed") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     guint32 reason = 0;
     g_variant_get(parameters, "(uu)", &signal.id, &reason);
     signal.closed = true;
@@ -216,7 +215,8 @@ void on_bus(GObject*, GAsyncResult* result, gpointer user_data) {
 }
 
 bool valid_text(const std::string& text) {
-  return text.find('\0') == std::string::npos && g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+  return text.find('\0') == std::string::npos &&
+         g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
 }  // namespace

@@ -112,9 +112,9 @@ std::expected<std::filesystem::path, std::string> known_folder(std::string_view 
     GUserDirectory directory;
   };
   static constexpr std::array kSpecial{
-      Special{"audio", G_USER_DIRECTORY_MUSIC},       Special{"desktop", G_USER_DIRECTORY_DESKTOP},
+      Special{"audio", G_USER_DIRECTORY_MUSIC},        Special{"desktop", G_USER_DIRECTORY_DESKTOP},
       Special{"document", G_USER_DIRECTORY_DOCUMENTS}, Special{"download", G_USER_DIRECTORY_DOWNLOAD},
-      Special{"picture", G_USER_DIRECTORY_PICTURES},  Special{"public", G_USER_DIRECTORY_PUBLIC_SHARE},
+      Special{"picture", G_USER_DIRECTORY_PICTURES},   Special{"public", G_USER_DIRECTORY_PUBLIC_SHARE},
       Special{"template", G_USER_DIRECTORY_TEMPLATES}, Special{"video", G_USER_DIRECTORY_VIDEOS},
   };
   if (name == "home") {
@@ -125,8 +125,7 @@ std::expected<std::filesystem::path, std::string> known_folder(std::string_view 
   } else if (name == "config" || name == "appConfig") {
     found = g_get_user_config_dir();
     if (name == "appConfig") below = id;
-  } else if (name == "data" || name == "localData" || name == "appData" || name == "appLocalData" ||
-             name == "appLog") {
+  } else if (name == "data" || name == "localData" || name == "appData" || name == "appLocalData" || name == "appLog") {
     // The same folder the application keeps its own data in.
     auto data = os::user_data_dir();
     if (!data) return std::unexpected("the folder " + std::string(name) + " is not defined on this system");

@@ -56,8 +56,6 @@ class ProcessFacility final : public Facility {
 
 }  // namespace
 
-std::unique_ptr<Facility> make_process_facility() {
-  return std::make_unique<ProcessFacility>();
-}
+std::unique_ptr<Facility> make_process_facility() { return std::make_unique<ProcessFacility>(); }
 
 }  // namespace vp::shell

@@ -9,7 +9,18 @@
 
 namespace vp::fsops {
 
-enum class Code { NOT_FOUND, EXISTS, CONFLICT, UNAVAILABLE, LOCKED, PERMISSION, VERIFY, DEST_NOT_EMPTY, INVALID_PATH, IO };
+enum class Code {
+  NOT_FOUND,
+  EXISTS,
+  CONFLICT,
+  UNAVAILABLE,
+  LOCKED,
+  PERMISSION,
+  VERIFY,
+  DEST_NOT_EMPTY,
+  INVALID_PATH,
+  IO
+};
 
 [[nodiscard]] std::string_view code_name(Code code);
 

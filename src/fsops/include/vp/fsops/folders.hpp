@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vp/fsops/errors.hpp"
 
@@ -14,8 +13,8 @@ namespace vp::fsops {
 
 // One entry of a folder listing, as the listing records it.
 struct DirEntry {
-  std::string name;  // UTF-8, U+FFFD for bytes that are not
-  bool isDir = false;  // a link to a folder is not a folder here
+  std::string name;        // UTF-8, U+FFFD for bytes that are not
+  bool isDir = false;      // a link to a folder is not a folder here
   std::uint64_t size = 0;  // folders carry 0
 };
 

@@ -4,11 +4,10 @@
 #include <atomic>
 #include <expected>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "vp/fsops/errors.hpp"
 #include "vp/os/fs.hpp"

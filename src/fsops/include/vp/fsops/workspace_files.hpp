@@ -1,11 +1,10 @@
 // Reads and writes of single files inside a workspace folder.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "vp/fsops/errors.hpp"
 #include "vp/fsops/request.hpp"

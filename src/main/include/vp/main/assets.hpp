@@ -21,9 +21,9 @@ namespace vp::main {
 using Bytes = shell::Bytes;
 
 struct AssetEntry {
-  std::string_view key;       // "/" and the path inside the page build: "/index.html"
-  const std::uint8_t* data;   // one complete Brotli stream
-  std::size_t length;         // compressed bytes
+  std::string_view key;      // "/" and the path inside the page build: "/index.html"
+  const std::uint8_t* data;  // one complete Brotli stream
+  std::size_t length;        // compressed bytes
 };
 
 // Extra script digests of one page document (its inline scripts).

@@ -37,7 +37,6 @@ inline constexpr std::string_view kFrontendDist = "../dist";
 // The whole configuration: product facts, the main window, the policy, icons, plugin settings, build values.
 [[nodiscard]] shell::Config host_configuration();
 
-
 // scheme "://" host [":" port] [path]: enough to tell a mistyped address from a real one.
 [[nodiscard]] std::expected<void, std::string> check_url(std::string_view text);
 

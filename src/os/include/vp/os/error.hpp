@@ -9,9 +9,9 @@ namespace vp::os {
 enum class ErrorKind { not_found, permission_denied, already_exists, locked, other };
 
 struct Error {
-  int code = 0;          // errno; 0 for a failure the layer raises itself
+  int code = 0;  // errno; 0 for a failure the layer raises itself
   ErrorKind kind = ErrorKind::other;
-  std::string text;      // "<strerror text> (os error N)", or the layer's fixed text when code is 0
+  std::string text;  // "<strerror text> (os error N)", or the layer's fixed text when code is 0
 };
 
 template <class T>

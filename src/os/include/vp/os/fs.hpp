@@ -75,7 +75,7 @@ class File {
 // Renames without replacing: already_exists when the target exists (atomic where the file system allows).
 [[nodiscard]] Status rename_noreplace(const Path& from, const Path& to);
 
-[[nodiscard]] Status remove_file(const Path& path);       // unlink; a folder fails
+[[nodiscard]] Status remove_file(const Path& path);  // unlink; a folder fails
 // Deletes a file whatever its own permissions; a folder is refused with "permission denied" (EACCES),
 // as deleting a folder through a file deletion is an access violation.
 [[nodiscard]] Status delete_file(const Path& path);
@@ -91,7 +91,7 @@ class File {
 
 // One entry of a folder listing, read entry by entry. Entries "." and ".." never appear.
 struct FolderEntry {
-  std::string name;            // the raw bytes of the name
+  std::string name;                 // the raw bytes of the name
   FileType type = FileType::other;  // from the listing; a link is FileType::symlink
 };
 

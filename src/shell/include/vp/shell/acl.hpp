@@ -3,12 +3,11 @@
 
 #include <expected>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace vp::shell {
 
@@ -38,8 +37,7 @@ struct CallSite {
 
 // Nothing when the call may go to its facility, else "Command <full name> not allowed by ACL".
 [[nodiscard]] std::expected<void, std::string> check_permission(const PermissionTable& table,
-                                                                std::string_view full_name,
-                                                                const CallSite& site);
+                                                                std::string_view full_name, const CallSite& site);
 
 [[nodiscard]] std::string not_allowed_text(std::string_view full_name);
 

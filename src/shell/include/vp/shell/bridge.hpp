@@ -5,8 +5,8 @@
 
 namespace vp::shell {
 
-inline constexpr std::string_view kAssetScheme = "vp";       // the built-in page: vp://localhost/
-inline constexpr std::string_view kChannelScheme = "ipc";    // the command channel: ipc://localhost/<command>
+inline constexpr std::string_view kAssetScheme = "vp";     // the built-in page: vp://localhost/
+inline constexpr std::string_view kChannelScheme = "ipc";  // the command channel: ipc://localhost/<command>
 inline constexpr std::string_view kHost = "localhost";
 inline constexpr std::string_view kAssetOrigin = "vp://localhost";
 // The bridge announces the length of every body it sends, so that the host can size its buffer once.

@@ -9,9 +9,9 @@ namespace vp::shell {
 enum class NavigationVerdict { stay, open_outside, refuse };
 
 struct Navigation {
-  std::string_view uri;          // where to
-  bool new_window = false;       // a link with a target of its own, or window.open
-  bool followed_by_user = false; // a link the user clicked
+  std::string_view uri;           // where to
+  bool new_window = false;        // a link with a target of its own, or window.open
+  bool followed_by_user = false;  // a link the user clicked
 };
 
 [[nodiscard]] NavigationVerdict judge_navigation(const Navigation& navigation);

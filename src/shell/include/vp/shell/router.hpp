@@ -15,8 +15,7 @@ namespace vp::shell {
 
 class Router {
  public:
-  Router(std::vector<std::unique_ptr<Facility>> facilities, const PermissionTable* permissions,
-         CommandHandler handler);
+  Router(std::vector<std::unique_ptr<Facility>> facilities, const PermissionTable* permissions, CommandHandler handler);
 
   // Main thread. Answers the call through its responder, now or later.
   void route(const AppHandle& app, InvokeRequest request) const;

@@ -23,7 +23,8 @@ struct Release {
 
 // The release that the manifest offers to a program of `current_version` on `platform`: nothing when
 // the manifest's version is not newer; an error text when the manifest is unusable.
-[[nodiscard]] std::expected<std::optional<Release>, std::string> select_release(
-    std::string_view manifest, std::string_view current_version, std::string_view platform);
+[[nodiscard]] std::expected<std::optional<Release>, std::string> select_release(std::string_view manifest,
+                                                                                std::string_view current_version,
+                                                                                std::string_view platform);
 
 }  // namespace vp::update
