@@ -7,13 +7,26 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== lint"
-# The page's ESLint. The C++ formatting and static checks go beside it, so that every check of the
-# sources runs before anything is built.
+# The page's ESLint and the C++ formatting need nothing built; clang-tidy runs after the test build,
+# which writes the compile commands it reads.
 (cd page && npx eslint .)
+git ls-files '*.cpp' '*.hpp' '*.h' | xargs clang-format-16 --dry-run --Werror
 
 echo "== test build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVP_TEST_BUILD=ON
 cmake --build build/test -j "$jobs"
+
+echo "== clang-tidy"
+# clang 16 names C++23 c++2b, and libstdc++ 12 offers std::expected only to a compiler that announces
+# C++20 concepts in full.
+run-clang-tidy-16 -p build/test -quiet -j "$jobs" -extra-arg=-std=c++2b -extra-arg=-U__cpp_concepts \
+  -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-builtin-macro-redefined \
+  -extra-arg=-Wno-unknown-warning-option \
+  "$PWD/(src|tests|tools|bench)/" > build/test/clang-tidy.log 2>&1 || {
+  grep -E "(warning|error):" build/test/clang-tidy.log | sort -u
+  echo "clang-tidy found faults (full output: build/test/clang-tidy.log)"
+  exit 1
+}
 
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVP_SANITIZE=ON -DVP_BUILD_BENCH=OFF \

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SETTLE_MS PROGRAM [ARGS...]\n", argv[0]);
     return 2;
   }
-  const auto settle = std::chrono::milliseconds(std::atoi(argv[1]));
+  const auto settle = std::chrono::milliseconds(std::strtol(argv[1], nullptr, 10));
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
     std::fprintf(stderr, "cannot open the display\n");

@@ -53,7 +53,8 @@ FileStamp make_file_stamp(const os::Path& path, std::uint64_t size, std::string 
   stamp.hash = std::move(hash);
   stamp.size = size;
   if (auto meta = os::metadata(path); meta && meta->mtime_ns >= 0) {
-    stamp.mtime_ms = static_cast<double>(meta->mtime_ns / 1'000'000);
+    const std::int64_t whole_ms = meta->mtime_ns / 1'000'000;  // the page's stamps are whole milliseconds
+    stamp.mtime_ms = static_cast<double>(whole_ms);
   }
   return stamp;
 }

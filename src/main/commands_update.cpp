@@ -24,7 +24,7 @@ void on_toast_activated(const shell::AppHandle& app) {
   app->emit("vp://open-updates", shell::Json(nullptr));
 }
 
-void exit_after_installer_start(shell::AppHandle app) {
+void exit_after_installer_start(const shell::AppHandle& app) {
   std::this_thread::sleep_for(kExitDelay);
   app->exit(0);
 }

@@ -184,7 +184,9 @@ TEST_F(WorkspaceFiles, GuardedWriteRefusals) {
 
 class WriteBytes : public WorkspaceFiles {
  protected:
-  Outcome<void> write(const os::Bytes* body, HeaderList headers) { return write_bytes(RawRequest{body, &headers}); }
+  Outcome<void> write(const os::Bytes* body, const HeaderList& headers) {
+    return write_bytes(RawRequest{body, &headers});
+  }
 };
 
 TEST_F(WriteBytes, HeadersModesAndRefusals) {

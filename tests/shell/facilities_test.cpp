@@ -100,7 +100,9 @@ TEST(PathFacility, AnswersPathsAndTheFoldersOfTheUser) {
   setenv("XDG_CACHE_HOME", "/xdg/cache", 1);
   auto app = HeadlessApp::create(app_context());
   auto facility = make_path_facility();
-  auto run = [&](std::string_view command, Json args) { return value(call_facility(*facility, app, command, args)); };
+  auto run = [&](std::string_view command, const Json& args) {
+    return value(call_facility(*facility, app, command, args));
+  };
 
   EXPECT_EQ(run("join", {{"paths", {"/a", "b", "../c"}}}), Json("/a/c"));
   EXPECT_EQ(run("normalize", {{"path", "/a/./b/"}}), Json("/a/b/"));

@@ -130,8 +130,10 @@ std::vector<std::string> server_args(const std::filesystem::path& root, const st
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(const std::filesystem::path& root, std::optional<TlsFiles> tls)
-    : tls_(tls.has_value()), helper_(server_args(root, tls)), port_(std::atoi(helper_.first_line().c_str())) {
+LoopbackServer::LoopbackServer(const std::filesystem::path& root, const std::optional<TlsFiles>& tls)
+    : tls_(tls.has_value()),
+      helper_(server_args(root, tls)),
+      port_(static_cast<int>(std::strtol(helper_.first_line().c_str(), nullptr, 10))) {
   if (port_ <= 0) throw std::runtime_error("the loopback server did not start");
 }
 

@@ -55,7 +55,7 @@ class Helper {
 // tests/update/loopback_server.py serving `root`, over TLS when files are given.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(const std::filesystem::path& root, std::optional<TlsFiles> tls = std::nullopt);
+  explicit LoopbackServer(const std::filesystem::path& root, const std::optional<TlsFiles>& tls = std::nullopt);
 
   [[nodiscard]] std::string url(const std::string& path) const;
 

@@ -192,7 +192,7 @@ TEST(NotifyUpdate, AMainThreadBusyPastTheDeadlineAnswersFalseButStillShows) {
 class InstallFromFile : public ::testing::Test {
  protected:
   std::filesystem::path installer(const std::string& name, const std::string& content, int mode = 0755) {
-    const auto path = dir_ / name;
+    auto path = dir_ / name;
     test::write_file(path, content);
     ::chmod(path.c_str(), static_cast<mode_t>(mode));
     return path;

@@ -160,7 +160,7 @@ TEST_F(UpdateFacility, BadPackagesAndManifestsEndWithATextAndInstallNothing) {
     std::string error;                      // a prefix; "" when the check itself fails
     std::string check_error;
   };
-  const std::string bad_json = server_->url("/files/bad.json");
+  std::string bad_json = server_->url("/files/bad.json");
   test::write_file(www_ / "bad.json", "{\"version\": ");
   test::write_file(www_ / "noplatform.json",
                    R"({"version":"1.5.0","platforms":{"windows-x86_64":{"url":"x","signature":"y"}}})");

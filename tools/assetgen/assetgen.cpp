@@ -160,7 +160,8 @@ int make_table(const fs::path& dist, const fs::path& output) {
     const unsigned n = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
     for (unsigned w = 0; w < n; ++w) {
       workers.emplace_back([&] {
-        for (std::size_t i; (i = next++) < assets.size();) ok[i] = compress(assets[i].raw, assets[i].compressed);
+        for (std::size_t i; (i = next++) < assets.size();)
+          ok[i] = compress(assets[i].raw, assets[i].compressed) ? 1 : 0;
       });
     }
   }

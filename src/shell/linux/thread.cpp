@@ -35,7 +35,7 @@ std::expected<pthread_t, std::string> start_thread(std::string_view name, std::s
   if (rc == 0) rc = pthread_create(&thread, &attr, thread_main, start.get());
   pthread_attr_destroy(&attr);
   if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
-  start.release();  // the thread owns it now
+  static_cast<void>(start.release());  // the thread owns it now
   return thread;
 }
 

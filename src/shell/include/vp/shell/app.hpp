@@ -69,12 +69,9 @@ class App : public std::enable_shared_from_this<App> {
   virtual void emit(std::string event, Json payload) = 0;
 
   // Delivers an event to the listeners of that name in the web view of that label only. An application
-  // without web views of its own delivers nowhere.
-  virtual void emit_to(std::string_view label, std::string event, Json payload) {
-    (void)label;
-    (void)event;
-    (void)payload;
-  }
+  // without web views of its own delivers nowhere. (By value, as the overriders keep what they get.)
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual void emit_to(std::string_view /*label*/, std::string /*event*/, Json /*payload*/) {}
 
   // Runs a task on the thread pool.
   virtual void spawn_task(std::function<void()> task) = 0;

@@ -37,10 +37,12 @@ std::optional<std::array<std::string, N>> text_args(InvokeRequest& request,
 // An error as the page receives it: a text, or the text of a coded error.
 inline std::string error_text(std::string text) { return text; }
 template <class Error>
-requires requires(Error error) {
-  { error.text } -> std::convertible_to<std::string>;
+  requires requires(Error error) {
+    { error.text } -> std::convertible_to<std::string>;
+  }
+std::string error_text(Error error) {
+  return std::move(error.text);
 }
-std::string error_text(Error error) { return std::move(error.text); }
 
 // The body's value turned into a reply, or its error text.
 template <class T, class Error, class ToReply>
