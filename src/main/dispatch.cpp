@@ -13,7 +13,7 @@ namespace {
 
 using enum RunMode;
 
-constexpr std::array<CommandSpec, 27> kCommands{{
+constexpr std::array<CommandEntry, 27> kCommands{{
     {"app_info", task, &bodies::app_info},
     {"load_app_config", task, &bodies::load_app_config},
     {"save_app_config", task, &bodies::save_app_config},
@@ -45,19 +45,19 @@ constexpr std::array<CommandSpec, 27> kCommands{{
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return kCommands; }
+std::span<const CommandEntry> command_table() { return kCommands; }
 
 bool dispatch_command(const shell::AppHandle& app, shell::InvokeRequest& request) {
   shell::expect_main_thread(*app);
   // Exact, case-sensitive names only.
-  for (const auto& spec : kCommands) {
-    if (spec.name != request.name) continue;
-    if (spec.body == nullptr) return false;
-    if (spec.mode == inline_on_caller) {
-      spec.body(app, request);
+  for (const auto& entry : kCommands) {
+    if (entry.name != request.name) continue;
+    if (entry.body == nullptr) return false;
+    if (entry.mode == inline_on_caller) {
+      entry.body(app, request);
     } else {
       // The task owns the whole request; nothing of it is kept here.
-      app->spawn_task([app, body = spec.body, req = std::make_shared<shell::InvokeRequest>(std::move(request))] {
+      app->spawn_task([app, body = entry.body, req = std::make_shared<shell::InvokeRequest>(std::move(request))] {
         try {
           body(app, *req);
         } catch (...) {

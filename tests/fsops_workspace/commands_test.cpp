@@ -49,10 +49,10 @@ TEST(FolderCommands, AreTaskCommandsOfTheTable) {
       {"reveal_file", &bodies::reveal_file},
   };
   for (const auto& [name, body] : expected) {
-    auto spec = std::ranges::find(command_table(), name, &CommandSpec::name);
-    ASSERT_NE(spec, command_table().end()) << name;
-    EXPECT_EQ(spec->body, body) << name;
-    EXPECT_EQ(spec->mode, RunMode::task) << name;
+    auto entry = std::ranges::find(command_table(), name, &CommandEntry::name);
+    ASSERT_NE(entry, command_table().end()) << name;
+    EXPECT_EQ(entry->body, body) << name;
+    EXPECT_EQ(entry->mode, RunMode::task) << name;
   }
 }
 

@@ -110,9 +110,9 @@ TEST_F(Dispatch, TheTableHoldsTheTwentySevenNamesTwoOfThemInline) {
   const auto table = main::command_table();
   ASSERT_EQ(table.size(), 27u);
   std::set<std::string_view> names, inline_names;
-  for (const auto& spec : table) {
-    names.insert(spec.name);
-    if (spec.mode == main::RunMode::inline_on_caller) inline_names.insert(spec.name);
+  for (const auto& entry : table) {
+    names.insert(entry.name);
+    if (entry.mode == main::RunMode::inline_on_caller) inline_names.insert(entry.name);
   }
   EXPECT_EQ(names.size(), 27u);
   EXPECT_EQ(inline_names, (std::set<std::string_view>{"startup_ready", "install_from_file"}));
@@ -130,19 +130,19 @@ TEST_F(Dispatch, OnlyTheExactNameMatches) {
 }
 
 TEST_F(Dispatch, TaskCommandsStartOneTaskAndAnswerFromIt) {
-  for (const auto& spec : main::command_table()) {
-    if (spec.mode != main::RunMode::task || spec.body == nullptr) continue;
+  for (const auto& entry : main::command_table()) {
+    if (entry.mode != main::RunMode::task || entry.body == nullptr) continue;
     app->tasks.clear();
     // Raw bytes where named arguments are expected, or the other way round: the task answers an error.
-    auto c = make_call(std::string(spec.name), {.label = "main", .fills_window = true, .local_origin = true},
+    auto c = make_call(std::string(entry.name), {.label = "main", .fills_window = true, .local_origin = true},
                        shell::Bytes{1, 2, 3});
-    ASSERT_TRUE(main::dispatch_command(app, c.request)) << spec.name;
-    EXPECT_TRUE(c.answers->empty()) << spec.name << " answered before its task ran";
-    ASSERT_EQ(app->tasks.size(), 1u) << spec.name;
+    ASSERT_TRUE(main::dispatch_command(app, c.request)) << entry.name;
+    EXPECT_TRUE(c.answers->empty()) << entry.name << " answered before its task ran";
+    ASSERT_EQ(app->tasks.size(), 1u) << entry.name;
     auto task = std::move(app->tasks.front());
     app->tasks.clear();
     task();
-    EXPECT_EQ(c.answers->size(), 1u) << spec.name << " must answer exactly once";
+    EXPECT_EQ(c.answers->size(), 1u) << entry.name << " must answer exactly once";
   }
 }
 

@@ -19,17 +19,17 @@ namespace {
 using SharedResponder = std::shared_ptr<Responder>;
 
 // A floating reference.
-GtkFileFilter* file_filter(const dialog::Filter& spec) {
+GtkFileFilter* file_filter(const dialog::Filter& wanted) {
   GtkFileFilter* filter = gtk_file_filter_new();
-  gtk_file_filter_set_name(filter, spec.name.c_str());
-  for (const auto& extension : spec.extensions) {
+  gtk_file_filter_set_name(filter, wanted.name.c_str());
+  for (const auto& extension : wanted.extensions) {
     gtk_file_filter_add_pattern(filter, dialog::extension_pattern(extension).c_str());
   }
   return filter;
 }
 
 void add_filters(GtkFileChooser* chooser, const std::vector<dialog::Filter>& filters) {
-  for (const auto& spec : filters) gtk_file_chooser_add_filter(chooser, file_filter(spec));  // takes the reference
+  for (const auto& wanted : filters) gtk_file_chooser_add_filter(chooser, file_filter(wanted));  // takes the reference
 }
 
 bool is_folder(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) != FALSE; }

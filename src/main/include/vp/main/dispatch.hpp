@@ -19,14 +19,14 @@ using CommandBody = void (*)(const shell::AppHandle& app, shell::InvokeRequest& 
 
 enum class RunMode { inline_on_caller, task };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   RunMode mode;
   CommandBody body;  // nullptr: not built yet, answered as unknown
 };
 
 // The 27 commands, in one table.
-[[nodiscard]] std::span<const CommandSpec> command_table();
+[[nodiscard]] std::span<const CommandEntry> command_table();
 
 // True when the name is one of the commands and it was run or started.
 bool dispatch_command(const shell::AppHandle& app, shell::InvokeRequest& request);
