@@ -7,7 +7,7 @@ namespace vp::fsops {
 namespace {
 
 bool is_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+  return encoding::is_ascii_alpha(c) || encoding::is_ascii_digit(c) || c == '-' || c == '.' || c == '_';
 }
 
 CodedError invalid_name() { return coded_error(Code::INVALID_PATH, "invalid recovery file name"); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/main/permissions.hpp"
 #include "vp/shell/version.hpp"
 
@@ -16,8 +17,8 @@
 namespace vp::main {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using encoding::is_ascii_alpha;
+using encoding::is_ascii_digit;
 
 [[noreturn]] void fail_configuration(const std::string& reason) {
   const std::string message = "failed to build the host configuration: " + reason + "\n";
@@ -76,11 +77,11 @@ shell::Config host_configuration() {
 
 std::expected<void, std::string> check_url(std::string_view text) {
   const auto sep = text.find("://");
-  if (sep == std::string_view::npos || sep == 0 || !is_alpha(text[0])) {
+  if (sep == std::string_view::npos || sep == 0 || !is_ascii_alpha(text[0])) {
     return std::unexpected("relative URL without a base");
   }
   for (const char c : text.substr(0, sep)) {
-    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') {
+    if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') {
       return std::unexpected("invalid scheme");
     }
   }
@@ -92,7 +93,7 @@ std::expected<void, std::string> check_url(std::string_view text) {
   if (authority.starts_with('[')) {  // an IPv6 address
     if (close == std::string_view::npos) return std::unexpected("invalid IPv6 address");
     for (const char c : authority.substr(1, close - 1)) {
-      if (!is_digit(c) && !(c >= 'a' && c <= 'f') && !(c >= 'A' && c <= 'F') && c != ':' && c != '.') {
+      if (!is_ascii_digit(c) && !(c >= 'a' && c <= 'f') && !(c >= 'A' && c <= 'F') && c != ':' && c != '.') {
         return std::unexpected("invalid IPv6 address");
       }
     }
@@ -107,13 +108,14 @@ std::expected<void, std::string> check_url(std::string_view text) {
   if (host.empty()) return std::unexpected("empty host");
   if (!host.starts_with('[')) {
     for (const char c : host) {
-      if (!is_alpha(c) && !is_digit(c) && c != '-' && c != '.') return std::unexpected("invalid domain character");
+      if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '-' && c != '.')
+        return std::unexpected("invalid domain character");
     }
   }
   std::uint32_t value = 0;
   for (const char c : port) {
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (!is_digit(c) || value > 65535) return std::unexpected("invalid port number");
+    if (!is_ascii_digit(c) || value > 65535) return std::unexpected("invalid port number");
   }
   return {};
 }

@@ -4,12 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "vp/encoding/encoding.hpp"
+
 namespace vp::update {
 namespace {
-
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::vector<std::string_view> split(std::string_view s, char separator) {
   std::vector<std::string_view> parts;
@@ -25,7 +23,7 @@ std::vector<std::string_view> split(std::string_view s, char separator) {
 // is not one. Two such numbers compare by their length, then by their digits.
 std::optional<std::string_view> page_part(const std::vector<std::string_view>& parts, std::size_t i) {
   if (i >= parts.size() || parts[i].empty()) return std::string_view("0");
-  if (!all_digits(parts[i])) return std::nullopt;
+  if (!encoding::is_ascii_number(parts[i])) return std::nullopt;
   auto digits = parts[i];
   while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
   return digits;

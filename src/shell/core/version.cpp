@@ -1,20 +1,19 @@
 #include "vp/shell/version.hpp"
 
-#include <algorithm>
+#include "vp/encoding/encoding.hpp"
 
 namespace vp::shell {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool all_digits(std::string_view s) { return !s.empty() && std::ranges::all_of(s, is_digit); }
+using encoding::is_ascii_alpha;
+using encoding::is_ascii_digit;
 
 std::expected<std::uint64_t, std::string> parse_number(std::string_view part, std::string_view what) {
   if (part.empty()) return std::unexpected("empty " + std::string(what) + " version number");
   if (part.size() > 1 && part[0] == '0') return std::unexpected("leading zero in " + std::string(what) + " version");
   std::uint64_t value = 0;
   for (const char c : part) {
-    if (!is_digit(c)) return std::unexpected("invalid character in " + std::string(what) + " version");
+    if (!is_ascii_digit(c)) return std::unexpected("invalid character in " + std::string(what) + " version");
     const auto digit = static_cast<std::uint64_t>(c - '0');
     if (value > (UINT64_MAX - digit) / 10) return std::unexpected(std::string(what) + " version too large");
     value = value * 10 + digit;
@@ -34,9 +33,9 @@ std::expected<std::vector<std::string>, std::string> identifiers(std::string_vie
     const auto id = text.substr(start, end - start);
     if (id.empty()) return std::unexpected("empty identifier in " + what);
     for (const char c : id) {
-      if (!is_digit(c) && !is_alpha(c) && c != '-') return std::unexpected("invalid character in " + what);
+      if (!is_ascii_digit(c) && !is_ascii_alpha(c) && c != '-') return std::unexpected("invalid character in " + what);
     }
-    if (pre_release && all_digits(id) && id.size() > 1 && id[0] == '0') {
+    if (pre_release && encoding::is_ascii_number(id) && id.size() > 1 && id[0] == '0') {
       return std::unexpected("leading zero in " + what);
     }
     out.emplace_back(id);
@@ -46,7 +45,7 @@ std::expected<std::vector<std::string>, std::string> identifiers(std::string_vie
 }
 
 int compare_identifier(std::string_view a, std::string_view b) {
-  const bool na = all_digits(a), nb = all_digits(b);
+  const bool na = encoding::is_ascii_number(a), nb = encoding::is_ascii_number(b);
   if (na && nb) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);

@@ -1,6 +1,6 @@
-// The byte rules of text shared across the program: UTF-8, percent-decoding and ASCII letter case. Pure
-// functions, so that the file service, the shell, the built-in page's request paths and the updates can
-// share them without depending on one another.
+// The byte rules of text shared across the program: UTF-8, percent-decoding, ASCII letters and digits, and
+// lists of request headers. Pure functions, so that the file service, the shell, the built-in page's
+// request paths and the updates can share them without depending on one another.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,18 @@ namespace vp::encoding {
 
 // "%" and two hexadecimal digits become that byte; any other "%" stays. "+" stays "+".
 [[nodiscard]] std::string percent_decode(std::string_view value);
+
+// ASCII digits and letters only, whatever the locale.
+[[nodiscard]] constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// One or more ASCII digits and nothing else.
+[[nodiscard]] constexpr bool is_ascii_number(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!is_ascii_digit(c)) return false;
+  }
+  return true;
+}
 
 // Only the letters A to Z lowered; every other byte stays.
 [[nodiscard]] char lower_ascii(char c);
