@@ -19,22 +19,33 @@ CodedError already_exists(const os::Path& target) {
 
 void discard(const os::Path& temp) { (void)os::remove_file(temp); }
 
-// Writes the whole content into the file; answers how many bytes that was.
-Outcome<std::uint64_t> write_content(os::File& file, const WriteSource& source) {
+// Removes a temporary file on every way out of its writing, a thrown one too, unless it is kept.
+struct TemporaryFile {
+  const os::Path& path;
+  bool kept = false;
+  ~TemporaryFile() {
+    if (!kept) discard(path);
+  }
+};
+
+constexpr std::size_t kChunk = 1024 * 1024;
+
+// Writes the whole content into the file; answers how many bytes that was. `chunk` holds kChunk bytes
+// when the content comes from a source.
+Outcome<std::uint64_t> write_content(os::File& file, const WriteSource& source, std::uint8_t* chunk) {
   if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&source)) {
     if (auto written = file.write_all(*bytes); !written)
       return std::unexpected(map_io_error(written.error(), "write temporary file"));
     return bytes->size();
   }
   const auto& next = std::get<ChunkSource>(source);
-  constexpr std::size_t kChunk = 1024 * 1024;
-  auto chunk = std::make_unique<std::uint8_t[]>(kChunk);
   std::uint64_t total = 0;
   for (;;) {
-    auto got = next(std::span(chunk.get(), kChunk));
+    auto got = next(std::span(chunk, kChunk));
     if (!got) return std::unexpected(got.error());
     if (*got == 0) return total;
-    if (auto written = file.write_all(std::span(chunk.get(), *got)); !written) {
+    if (*got > kChunk) return std::unexpected(coded_error(Code::IO, "the content's source overran its buffer"));
+    if (auto written = file.write_all(std::span(chunk, *got)); !written) {
       return std::unexpected(map_io_error(written.error(), "write temporary file"));
     }
     total += *got;
@@ -83,21 +94,23 @@ Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source
   os::Path temp =
       split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(), name_time_ns());
 
+  std::unique_ptr<std::uint8_t[]> chunk;
+  if (std::holds_alternative<ChunkSource>(source)) chunk = std::make_unique<std::uint8_t[]>(kChunk);
+
   auto file = os::create_new(temp);
   if (!file) return std::unexpected(map_io_error(file.error(), "create temporary file"));
-  auto size = write_content(*file, source);
+  TemporaryFile owned{temp};
+  auto size = write_content(*file, source, chunk.get());
   if (size) {
     if (auto flushed = file->flush(); !flushed)
       size = std::unexpected(map_io_error(flushed.error(), "write temporary file"));
   }
-  if (!size) {
-    (void)file->close();
-    discard(temp);
-    return std::unexpected(size.error());
-  }
-  // The data is on disk after the flush; a late close error cannot lose it.
+  // After a good flush the data is on disk, and a late close error cannot lose it.
   (void)file->close();
-  return PreparedWrite(target, std::move(temp), split->parent, *size, overwrite);
+  if (!size) return std::unexpected(size.error());
+  PreparedWrite prepared(target, temp, split->parent, *size, overwrite);
+  owned.kept = true;
+  return prepared;
 }
 
 }  // namespace
@@ -154,16 +167,14 @@ Outcome<void> PreparedWrite::commit(FolderSync folder_sync) {
   return {};
 }
 
-Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes, Overwrite overwrite) {
-  auto prepared = prepare(target, WriteSource(bytes), overwrite);
+Outcome<void> write_file_atomic(const os::Path& target, const WriteSource& content, Overwrite overwrite) {
+  auto prepared = prepare(target, content, overwrite);
   if (!prepared) return std::unexpected(prepared.error());
   return prepared->commit();
 }
 
-Outcome<void> write_file_atomic(const os::Path& target, const ChunkSource& source, Overwrite overwrite) {
-  auto prepared = prepare(target, WriteSource(source), overwrite);
-  if (!prepared) return std::unexpected(prepared.error());
-  return prepared->commit();
+Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes, Overwrite overwrite) {
+  return write_file_atomic(target, WriteSource(bytes), overwrite);
 }
 
 }  // namespace vp::fsops

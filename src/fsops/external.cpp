@@ -18,8 +18,7 @@ Outcome<void> write_external(const RawRequest& request) {
   if (!body) return std::unexpected(body.error());
   auto path = read_encoded_header(request, "x-path");
   if (!path) return std::unexpected(path.error());
-  return std::visit(
-      [&](const auto& content) { return write_file_atomic(os::Path(*path), content, Overwrite::allowed); }, *body);
+  return write_file_atomic(os::Path(*path), *body, Overwrite::allowed);
 }
 
 Outcome<void> open_folder(const std::string& path) {

@@ -86,7 +86,7 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
   if (!dir) return;
   const os::Path copy = *dir / ("previous-" + fnv1a64_hex(root) + ".json");
   // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
-  // early (ext4) would make the data file's flush below wait for this copy too.
+  // early (ext4) would make the flush of the new data file, running beside, wait for this copy too.
   (void)os::remove_file(copy);
   auto file = os::create_truncate(copy);
   if (!file) return;
@@ -94,7 +94,7 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
 }
 
 // Reads the current file and tests its hash; keeps it as the previous version when it matched. Sets the
-// content's hash.
+// content's hash once the current file has been read.
 Outcome<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
                             std::string_view content, std::string_view expected_hash,
                             std::future<std::string>& content_hash) {
@@ -196,6 +196,9 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   } else {
     written = replace_guarded(settings, root, *target, content, *expected_hash, content_hash);
   }
+  // Only a rename needs the folder flushed: on success, or when the check after it failed (VERIFY).
+  const bool renamed = written || has_code(written.error(), Code::VERIFY);
+  if (!renamed) return std::unexpected(written.error());
   // The new name is made durable beside the read-back, which does not depend on it.
   auto folder_synced = beside([folder = target->parent_path()] { (void)os::sync_dir(folder); });
   if (!written) return std::unexpected(written.error());
@@ -223,7 +226,7 @@ Outcome<void> write_bytes(const RawRequest& request) {
   auto target = resolve_workspace_path(*root, *rel);
   if (!target) return std::unexpected(target.error());
   const auto overwrite = replace ? Overwrite::allowed : Overwrite::forbidden;
-  return std::visit([&](const auto& content) { return write_file_atomic(*target, content, overwrite); }, *body);
+  return write_file_atomic(*target, *body, overwrite);
 }
 
 }  // namespace vp::fsops

@@ -199,7 +199,13 @@ Status rename_noreplace(const Path& from, const Path& to) {
   if (auto ok = refuse_nul(to); !ok) return ok;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return fail_errno();
-  // The file system does not know the flag: test, then rename.
+  // The file system does not know the flag. A hard link refuses an existing name just as atomically.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    (void)::unlink(from.c_str());
+    return {};
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return fail_errno();
+  // Nor hard links (FAT and some network shares): test, then rename.
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return std::unexpected(error_from_errno(EEXIST));
   return rename_replace(from, to);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <barrier>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "support/temp_dir.hpp"
@@ -84,6 +85,19 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text, "IO: read request body: gone");
   EXPECT_EQ(test::read_file(target()), content);  // untouched
+  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+
+  // A source that throws, or claims more bytes than it was given room for: the target stays as it was
+  // and no temporary file is left.
+  const ChunkSource throwing = [](std::span<std::uint8_t>) -> Outcome<std::size_t> {
+    throw std::runtime_error("source broke");
+  };
+  EXPECT_THROW((void)write_file_atomic(target(), throwing, Overwrite::allowed), std::runtime_error);
+  const ChunkSource overrunning = [](std::span<std::uint8_t> into) -> Outcome<std::size_t> { return into.size() + 1; };
+  auto overran = write_file_atomic(target(), overrunning, Overwrite::allowed);
+  ASSERT_FALSE(overran);
+  EXPECT_EQ(overran.error().text, "IO: the content's source overran its buffer");
+  EXPECT_EQ(test::read_file(target()), content);
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 }
 

@@ -37,9 +37,9 @@ using ChunkSource = std::function<Outcome<std::size_t>(std::span<std::uint8_t> i
 // The new content: bytes at hand, or a source.
 using WriteSource = std::variant<std::span<const std::uint8_t>, ChunkSource>;
 
+[[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, const WriteSource& content, Overwrite overwrite);
 [[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes,
                                               Overwrite overwrite);
-[[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, const ChunkSource& source, Overwrite overwrite);
 
 // The same write in two halves, so that other work can run while the temporary file is written and
 // flushed: prepare writes the flushed temporary file, commit puts it in the target's place. A prepared
@@ -68,7 +68,7 @@ class PreparedWrite {
                                                           Overwrite overwrite);
 
 // The temporary file's name for a target's final name: ".<name>.<pid>-<time>.vptmp", the time in
-// nanoseconds since 1970 counted in the system clock's 100 ns steps.
+// nanoseconds since 1970, rounded down to this program's steps of 100 ns.
 [[nodiscard]] std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::uint64_t time_ns);
 
 }  // namespace vp::fsops
