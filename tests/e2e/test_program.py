@@ -254,6 +254,40 @@ fetch("ipc://localhost/event%7Cemit", { method: "POST", body: deep, headers: { "
         self.assertEqual(answer, [400, "the command's arguments are nested more than 128 levels deep"])
         self.assertEqual(self.driver.invoke("app|version"), ("ok", "1.4.0"))
 
+    def test_a_body_that_is_not_its_announced_length_is_refused_and_nothing_is_written(self):
+        self.drive()
+        root = self.workspace()
+        mismatch = "the request body does not match its announced length"
+        # (command, body length, announced length): small bodies are read at once, large raw ones as
+        # they are written.
+        cases = [
+            ("event|emit", 40, 0),
+            ("event|emit", 40, 1000),
+            ("write_bytes", 100, 10),
+            ("write_bytes", 1024 * 1024, 2 * 1024 * 1024),
+            ("write_bytes", 1024 * 1024, 512 * 1024),
+        ]
+        for name, length, announced in cases:
+            with self.subTest(name=name, length=length, announced=announced):
+                rel = f"cut-{length}-{announced}.bin"
+                answer = self.driver.execute_async("""
+const [name, length, announced, root, rel, done] = arguments;
+const json = name === "event|emit";
+const body = json ? new TextEncoder().encode(JSON.stringify({ event: "e2e://x", payload: "x".repeat(length - 32) }))
+                  : new Uint8Array(length);
+const headers = json ? { "Content-Type": "application/json" }
+                     : { "Content-Type": "application/octet-stream", "x-root": encodeURIComponent(root),
+                         "x-rel": rel, "x-mode": "create" };
+headers["x-body-length"] = String(announced);
+fetch("ipc://localhost/" + encodeURIComponent(name), { method: "POST", body, headers })
+  .then(async (r) => done([r.status, await r.json(), body.byteLength]), (e) => done(String(e)));
+""", name, length, announced, root, rel)
+                self.assertEqual(answer[2], length)
+                self.assertEqual(answer[0], 400)
+                self.assertTrue(answer[1].endswith(mismatch), answer[1])
+        self.assertEqual(os.listdir(root), [], "a cut-off body left a file behind")
+        self.assertEqual(self.driver.invoke("app|version"), ("ok", "1.4.0"))
+
     def test_window_queries_are_answered_while_a_large_upload_is_read(self):
         self.drive()
         root = self.workspace()

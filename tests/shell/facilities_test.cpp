@@ -244,9 +244,12 @@ TEST(DialogArgs, PatternsMatchExtensionsInAnyCaseAndAnswersFollowTheChoice) {
   EXPECT_EQ(dialog::extension_pattern("*"), "*");
   EXPECT_EQ(dialog::extension_pattern("a*"), "*.[aA][*]");
 
-  EXPECT_EQ(dialog::open_answer({}, false), Json(nullptr));
-  EXPECT_EQ(dialog::open_answer({}, true), Json(nullptr));
-  EXPECT_EQ(dialog::open_answer({"/a"}, false), Json("/a"));
-  EXPECT_EQ(dialog::open_answer({"/a", "/b"}, true), Json::array({"/a", "/b"}));
-  EXPECT_EQ(dialog::open_answer({"/a"}, true), Json::array({"/a"}));
+  EXPECT_EQ(value(dialog::open_answer({}, false)), Json(nullptr));
+  EXPECT_EQ(value(dialog::open_answer({}, true)), Json(nullptr));
+  EXPECT_EQ(value(dialog::open_answer({"/a"}, false)), Json("/a"));
+  EXPECT_EQ(value(dialog::open_answer({"/a", "/b"}, true)), Json::array({"/a", "/b"}));
+  EXPECT_EQ(value(dialog::open_answer({"/a"}, true)), Json::array({"/a"}));
+  // A name from a file system that is not UTF-8 could not be written into the answer.
+  EXPECT_EQ(value(dialog::open_answer({"/a", "/caf\xe9"}, true)),
+            Json("error: the chosen path is not valid UTF-8: /caf\xef\xbf\xbd"));
 }

@@ -79,7 +79,7 @@ int main() {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       auto request = parse_line(line);
       if (!request) {
-        std::cout << refusal(request.error()).dump() << std::endl;
+        std::cout << shell::dump_json(refusal(request.error())) << std::endl;
         continue;
       }
       auto answer = std::make_shared<std::promise<shell::Reply>>();
@@ -91,7 +91,7 @@ int main() {
             router.route(app, std::move(*request));
           });
       if (!delivered) return;  // the program is ending
-      std::cout << answer_line(answered.get()).dump() << std::endl;
+      std::cout << shell::dump_json(answer_line(answered.get())) << std::endl;
     }
     app->exit(0);
   }).detach();

@@ -1,5 +1,6 @@
 #include <cctype>
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/shell/args.hpp"
 #include "vp/shell/dialog.hpp"
 
@@ -111,8 +112,12 @@ std::string extension_pattern(std::string_view extension) {
 
 Json message_answer(bool ok) { return Json(ok ? "Ok" : "Cancel"); }
 
-Json open_answer(const std::vector<std::string>& chosen, bool multiple) {
+Reply open_answer(const std::vector<std::string>& chosen, bool multiple) {
   if (chosen.empty()) return Json(nullptr);
+  for (const auto& path : chosen) {
+    if (!encoding::is_utf8(path))
+      return reply_error("the chosen path is not valid UTF-8: " + encoding::utf8_lossy(path));
+  }
   if (!multiple) return Json(chosen.front());
   Json list = Json::array();
   for (const auto& path : chosen) list.push_back(path);

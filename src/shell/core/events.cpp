@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "vp/shell/args.hpp"
+#include "vp/shell/json.hpp"
 #include "vp/shell/router.hpp"
 
 namespace vp::shell {
@@ -29,11 +30,9 @@ bool EventRegistry::listens(std::string_view webview, std::string_view event) co
 }
 
 std::string event_dispatch_script(std::string_view event, const Json& payload) {
-  constexpr int kCompact = -1;
-  constexpr bool kEnsureAscii = true;  // keeps the script plain ASCII whatever the payload holds
-  return "window.__VP_BRIDGE__ && window.__VP_BRIDGE__.__dispatch(" +
-         Json(std::string(event)).dump(kCompact, ' ', kEnsureAscii) + ", " + payload.dump(kCompact, ' ', kEnsureAscii) +
-         ");";
+  constexpr bool kAscii = true;  // keeps the script plain ASCII whatever the payload holds
+  return "window.__VP_BRIDGE__ && window.__VP_BRIDGE__.__dispatch(" + dump_json(Json(std::string(event)), kAscii) +
+         ", " + dump_json(payload, kAscii) + ");";
 }
 
 namespace {

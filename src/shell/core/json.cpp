@@ -21,4 +21,8 @@ std::string describe(JsonFault fault) {
   return "not valid JSON";
 }
 
+std::string dump_json(const Json& value, bool ascii) {
+  return value.dump(-1, ' ', ascii, Json::error_handler_t::replace);
+}
+
 }  // namespace vp::shell

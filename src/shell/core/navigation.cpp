@@ -13,12 +13,12 @@ bool has_scheme(std::string_view uri, std::string_view scheme) {
   return encoding::equals_ignoring_ascii_case(uri.substr(0, scheme.size()), scheme);
 }
 
+}  // namespace
+
 bool is_built_in_page(std::string_view uri) {
   const std::string origin(kAssetOrigin);
   return uri == origin || uri.starts_with(origin + "/");
 }
-
-}  // namespace
 
 NavigationVerdict judge_navigation(const Navigation& navigation) {
   // The application has one window: its page never opens a second one of its own.

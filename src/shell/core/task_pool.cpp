@@ -25,8 +25,9 @@ void TaskPool::work(const std::shared_ptr<Shared>& shared) {
       task = std::move(shared->tasks.front());
       shared->tasks.pop_front();
     }
-    // A task that throws must not end the program: it ends alone, and whatever it owned is released (a
-    // command's responder then answers that the command ended without an answer).
+    // A task that throws must not end the program: it ends alone, and whatever it owned is released. (A
+    // command's task answers its own failures; a responder it owned would answer that the command ended
+    // without an answer.)
     try {
       task();
     } catch (...) {

@@ -38,8 +38,7 @@ void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
     } catch (...) {
       // Out of memory while decompressing: the request fails rather than never finishing.
     }
-    (void)app->run_on_main(
-        [held, response = std::move(response)]() mutable { finish_scheme_request(held.get(), std::move(response)); });
+    finish_on_main(*app, held, std::move(response));
   });
 }
 

@@ -1,15 +1,18 @@
 // ipc://localhost/<command>: the command channel. Takes fetch POST requests of the built-in page only.
 #include <libsoup/soup.h>
 
-#include <cstring>
+#include <charconv>
 #include <string>
 
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
 #include "scheme_response.hpp"
 #include "schemes.hpp"
+#include "vp/encoding/encoding.hpp"
 #include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
+#include "vp/shell/json.hpp"
+#include "vp/shell/navigation.hpp"
 
 namespace vp::shell {
 namespace {
@@ -19,7 +22,7 @@ std::vector<std::pair<std::string, std::string>> cors_headers() {
 }
 
 SchemeResponse error_response(int status, const std::string& text) {
-  const std::string body = Json(text).dump();
+  const std::string body = dump_json(Json(text));
   return {.status = status,
           .content_type = "application/json",
           .body = Bytes(body.begin(), body.end()),
@@ -34,7 +37,7 @@ SchemeResponse reply_response(Reply reply) {
             .headers = cors_headers()};
   }
   if (auto* error = std::get_if<ErrorText>(&reply)) return error_response(400, error->text);
-  const std::string body = std::get<Json>(reply).dump();
+  const std::string body = dump_json(std::get<Json>(reply));
   return {.status = 200,
           .content_type = "application/json",
           .body = Bytes(body.begin(), body.end()),
@@ -62,8 +65,6 @@ Headers request_headers(WebKitURISchemeRequest* request) {
   return out;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // The page that sent the request must be the built-in page of one of our web views.
 std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> sender(GtkApp& app, WebKitURISchemeRequest* request,
                                                                      const Headers& headers) {
@@ -72,7 +73,7 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> sender(GtkApp& app
   auto window = view != nullptr ? app.window_of(view) : nullptr;
   if (!window) return std::unexpected(kRefused);
   const char* page = webkit_web_view_get_uri(view);
-  if (page == nullptr || !starts_with(page, std::string(kAssetOrigin) + "/")) return std::unexpected(kRefused);
+  if (page == nullptr || !is_built_in_page(page)) return std::unexpected(kRefused);
   if (const std::string* origin = headers.find("Origin"); origin == nullptr || *origin != kAssetOrigin) {
     return std::unexpected(kRefused);
   }
@@ -90,15 +91,13 @@ std::expected<std::string, std::string> command_name(WebKitURISchemeRequest* req
   return std::string(decoded.get());
 }
 
-// The body's length as the bridge announces it; nothing when it does not.
+// The body's length as the bridge announces it; nothing when it does not, or not as a plain number.
 std::optional<std::uint64_t> announced_length(const Headers& headers) {
   const std::string* text = headers.find(kBodyLengthHeader);
-  if (text == nullptr || text->empty() || text->size() > 19) return std::nullopt;
+  if (text == nullptr || !encoding::is_ascii_number(*text)) return std::nullopt;
   std::uint64_t value = 0;
-  for (char c : *text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
+  const char* end = text->data() + text->size();
+  if (std::from_chars(text->data(), end, value).ec != std::errc()) return std::nullopt;  // beyond 64 bits
   return value;
 }
 
@@ -113,27 +112,29 @@ void dispatch(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Ca
   std::weak_ptr<App> weak = app.shared_from_this();
   Responder responder([weak, held = hold(request, weak)](Reply reply) {
     // The answer may come from any thread; the request is finished on the main thread.
-    if (auto app = weak.lock()) {
-      (void)app->run_on_main([held, response = reply_response(std::move(reply))]() mutable {
-        finish_scheme_request(held.get(), std::move(response));
-      });
-    }
+    if (auto app = weak.lock()) finish_on_main(*app, held, reply_response(std::move(reply)));
   });
-  app.router().route(app.shared_from_this(), InvokeRequest{
-                                                 .name = std::move(name),
-                                                 .payload = std::move(*payload),
-                                                 .headers = std::move(headers),
-                                                 .caller = std::move(caller),
-                                                 .responder = std::move(responder),
-                                             });
+  InvokeRequest invoke{
+      .name = std::move(name),
+      .payload = std::move(*payload),
+      .headers = std::move(headers),
+      .caller = std::move(caller),
+      .responder = std::move(responder),
+  };
+  try {
+    app.router().route(app.shared_from_this(), std::move(invoke));
+  } catch (...) {
+    // Only when even the router's own answer failed (out of memory). The request's responder, dropped on
+    // the way out, has answered it; finishing it here as well would finish it twice.
+  }
 }
 
 // A body the bridge announces as this small is read at once, here.
 constexpr std::uint64_t kInlineBodyBytes = 64 * 1024;
 
-// Larger bodies never hold up the main thread: a raw one goes to the command unread, which reads it as it
-// writes it (so an upload is not held in memory whole), and named arguments are read and decoded on the
-// pool.
+// Larger bodies never hold up the main thread: a raw one (a media type other than JSON) goes to the command
+// unread, which reads it as it writes it, so an upload is not held in memory whole; any other is read and
+// decoded on the pool.
 void receive(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Caller caller, Headers headers) {
   const auto announced = announced_length(headers);
   auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
@@ -146,17 +147,21 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Cal
   }
   const std::string* type = headers.find("Content-Type");
   if (body && type != nullptr && !is_json_media_type(*type)) {
-    Payload unread = std::make_unique<StreamBody>(hold(body.get(), self));
+    Payload unread = std::make_unique<StreamBody>(hold(body.get(), self), announced);
     dispatch(app, request, std::move(name), std::move(caller), std::move(headers), std::move(unread));
     return;
   }
   app.spawn_task([self, held = hold(request, self), stream = body ? hold(body.get(), self) : nullptr, announced,
                   name = std::move(name), caller = std::move(caller), headers = std::move(headers)]() mutable {
-    auto bytes = read_request_body(stream.get(), announced);
-    auto payload = std::make_shared<std::expected<Payload, std::string>>(
-        bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error())));
-    self->run_on_main([self, held, name = std::move(name), caller = std::move(caller), headers = std::move(headers),
-                       payload]() mutable {
+    auto payload = std::make_shared<std::expected<Payload, std::string>>(std::unexpected(std::string()));
+    try {
+      auto bytes = read_request_body(stream.get(), announced);
+      *payload = bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
+    } catch (...) {
+      *payload = std::unexpected(failure_text(std::current_exception()));
+    }
+    (void)self->run_on_main([self, held, name = std::move(name), caller = std::move(caller),
+                             headers = std::move(headers), payload]() mutable {
       dispatch(*self, held.get(), std::move(name), std::move(caller), std::move(headers), std::move(*payload));
     });
   });

@@ -159,8 +159,12 @@ gboolean GtkWebviewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return static_cast<GtkWebviewWindow*>(data)->close_guarded() ? TRUE : FALSE;
 }
 
-void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
+void GtkWebviewWindow::on_destroy(GtkWidget* window, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
+  // The widgets outlive this handler a little (GTK disposes of them after it); nothing they signal from
+  // now on may reach self, which may be gone.
+  g_signal_handlers_disconnect_by_data(window, self);
+  if (self->view_ != nullptr) g_signal_handlers_disconnect_by_data(self->view_, self);
   self->destroyed_.store(true);
   self->window_ = nullptr;
   self->view_ = nullptr;

@@ -26,6 +26,10 @@ const char* reason_phrase(int status) {
   }
 }
 
+constexpr char kLengthMismatch[] = "the request body does not match its announced length";
+constexpr char kUnreadable[] = "the request body could not be read";
+constexpr char kTooLarge[] = "the request body is too large to hold in memory";
+
 }  // namespace
 
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response) {
@@ -50,11 +54,22 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
+void finish_on_main(App& app, Held<WebKitURISchemeRequest> request, SchemeResponse response) {
+  (void)app.run_on_main([request = std::move(request), response = std::move(response)]() mutable {
+    finish_scheme_request(request.get(), std::move(response));
+  });
+}
+
 std::expected<std::size_t, std::string> StreamBody::read(std::span<std::uint8_t> into) {
   gsize got = 0;
   os::glib::ErrorSlot error;
   if (!g_input_stream_read_all(stream_.get(), into.data(), into.size(), &got, nullptr, error.out())) {
-    return std::unexpected(std::string(error.message("the request body could not be read")));
+    return std::unexpected(std::string(error.message(kUnreadable)));
+  }
+  if (remaining_) {
+    const bool ended = got < into.size();
+    if (got > *remaining_ || (ended && got != *remaining_)) return std::unexpected(std::string(kLengthMismatch));
+    *remaining_ -= got;
   }
   return got;
 }
@@ -72,23 +87,25 @@ std::expected<Bytes, std::string> read_request_body(GInputStream* body, std::opt
     return ok != FALSE;
   };
   try {
-    // One buffer of the announced length (the one byte more finds the end without a second buffer); then
-    // larger steps only if the body runs past it. The page's word is taken up to a point: a length far
-    // beyond any real message must not make the host touch that much memory up front.
+    // One buffer of the announced length (the one byte more finds a longer body without a second buffer);
+    // then larger steps only while the body is still short of it. The page's word is taken up to a point:
+    // a length far beyond any real message must not make the host touch that much memory up front.
     constexpr std::uint64_t kTrusted = 64 * 1024 * 1024;
     std::size_t step = announced ? static_cast<std::size_t>(std::min(*announced, kTrusted)) + 1 : 64 * 1024;
     for (;;) {
       gsize got = 0;
-      if (!read_more(step, got))
-        return std::unexpected(std::string(error.message("the request body could not be read")));
-      if (got < step) return out;
+      if (!read_more(step, got)) return std::unexpected(std::string(error.message(kUnreadable)));
+      if (got < step || (announced && out.size() > *announced)) break;
       step = std::max<std::size_t>(out.size(), 64 * 1024);
+      if (announced) step = static_cast<std::size_t>(std::min<std::uint64_t>(step, *announced + 1 - out.size()));
     }
   } catch (const std::bad_alloc&) {
-    return std::unexpected(std::string("the request body is too large to hold in memory"));
+    return std::unexpected(std::string(kTooLarge));
   } catch (const std::length_error&) {
-    return std::unexpected(std::string("the request body is too large to hold in memory"));
+    return std::unexpected(std::string(kTooLarge));
   }
+  if (announced && out.size() != *announced) return std::unexpected(std::string(kLengthMismatch));
+  return out;
 }
 
 }  // namespace vp::shell

@@ -42,20 +42,27 @@ Held<T> hold(T* object, std::weak_ptr<App> app) {
   });
 }
 
+// Any thread: finishes a held request on the main thread. Nothing happens once the application is gone.
+void finish_on_main(App& app, Held<WebKitURISchemeRequest> request, SchemeResponse response);
+
 // A request body left for its command to read, on whichever one thread runs it. WebKit's stream is let go
-// on the main thread, where it lives.
+// on the main thread, where it lives. A body that ends before its announced length, or runs past it, is a
+// failed read: a cut-off upload must never pass for a whole one.
 class StreamBody final : public BodyReader {
  public:
-  explicit StreamBody(Held<GInputStream> stream) : stream_(std::move(stream)) {}
+  StreamBody(Held<GInputStream> stream, std::optional<std::uint64_t> announced)
+      : stream_(std::move(stream)), remaining_(announced) {}
 
   std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into) override;
 
  private:
   Held<GInputStream> stream_;
+  std::optional<std::uint64_t> remaining_;
 };
 
-// Reads a request body to its end, into a buffer sized once when its length was announced. Any thread, as
-// long as nothing else reads the stream meanwhile; no stream is an empty body.
+// Reads a request body to its end, into a buffer sized once when its length was announced; a body of
+// another length than announced fails (the read stops one byte past it). Any thread, as long as nothing
+// else reads the stream meanwhile; no stream is an empty body.
 [[nodiscard]] std::expected<Bytes, std::string> read_request_body(GInputStream* body,
                                                                   std::optional<std::uint64_t> announced);
 

@@ -49,8 +49,9 @@ struct OpenOptions : PickerOptions {
 
 // "Ok" for OK, else "Cancel".
 [[nodiscard]] Json message_answer(bool ok);
-// null when nothing was chosen; else the one path, or the list of paths when several may be chosen.
-[[nodiscard]] Json open_answer(const std::vector<std::string>& chosen, bool multiple);
+// null when nothing was chosen; else the one path, or the list of paths when several may be chosen. A path
+// that is not UTF-8 cannot travel to the page, and fails the answer.
+[[nodiscard]] Reply open_answer(const std::vector<std::string>& chosen, bool multiple);
 
 // Replaces window.alert (a box, returns at once) and window.confirm (a promise of true for OK only).
 [[nodiscard]] std::string_view page_script();

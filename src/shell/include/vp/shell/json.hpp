@@ -22,4 +22,9 @@ enum class JsonFault { invalid, too_deep };
 // "not valid JSON", or "nested more than 128 levels deep".
 [[nodiscard]] std::string describe(JsonFault fault);
 
+// The compact text of a value. Strings that are not UTF-8 (a name from the file system or the
+// environment, an exception's text) are written with U+FFFD for their bad bytes instead of throwing, so an
+// answer can always be written. `ascii` escapes everything beyond ASCII.
+[[nodiscard]] std::string dump_json(const Json& value, bool ascii = false);
+
 }  // namespace vp::shell

@@ -16,4 +16,7 @@ struct Navigation {
 
 [[nodiscard]] NavigationVerdict judge_navigation(const Navigation& navigation);
 
+// An address of the built-in page: on its origin.
+[[nodiscard]] bool is_built_in_page(std::string_view uri);
+
 }  // namespace vp::shell
