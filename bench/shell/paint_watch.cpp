@@ -85,7 +85,16 @@ int main(int argc, char** argv) {
   XShmSegmentInfo shm{};
   shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(DisplayWidth(d, screen)) * DisplayHeight(d, screen) * 4,
                      IPC_CREAT | 0600);
+  if (shm.shmid < 0) {
+    std::perror("shmget");
+    return 2;
+  }
   shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+  if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+    std::perror("shmat");
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    return 2;
+  }
   shm.readOnly = False;
   XShmAttach(d, &shm);
   shmctl(shm.shmid, IPC_RMID, nullptr);
@@ -98,10 +107,26 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The program's first top-level window to map (GTK marks its windows with the owner's process id).
+  // The program's first top-level window to map (GTK marks its windows with the owner's process id); a
+  // program that ends or never maps one within a minute ends the watch.
   Window window = 0;
   Clock::time_point mapped;
+  int status = 0;
   while (window == 0) {
+    if (XPending(d) == 0) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        std::fprintf(stderr, "the program ended before it showed a window\n");
+        return 1;
+      }
+      if (Clock::now() - start > std::chrono::minutes(1)) {
+        std::fprintf(stderr, "the program showed no window within a minute\n");
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return 1;
+      }
+      usleep(200);
+      continue;
+    }
     XEvent event;
     XNextEvent(d, &event);
     if (event.type != MapNotify || event.xmap.override_redirect) continue;
@@ -123,7 +148,6 @@ int main(int argc, char** argv) {
     usleep(1000);
   }
   kill(child, SIGTERM);
-  int status = 0;
   waitpid(child, &status, 0);
 
   if (frames.empty()) {
