@@ -1,4 +1,4 @@
-// The program's command handler: the 27 command names, the start-up handshake and the start-up flag.
+// The program's command handler: the table of the 27 command names and how each runs, and the start-up flag.
 #pragma once
 
 #include <atomic>
