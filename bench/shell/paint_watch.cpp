@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-  if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+  if (reinterpret_cast<std::intptr_t>(shm.shmaddr) == -1) {  // shmat's failure
     std::perror("shmat");
     shmctl(shm.shmid, IPC_RMID, nullptr);
     return 2;
