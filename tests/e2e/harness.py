@@ -149,6 +149,62 @@ class X11:
         self.d.sync()
 
 
+def drop_files(name, target, x, y, uris, timeout=15):
+    """Drags files from a source window of its own onto `target` at its (x, y) and drops them there, as a
+    file manager does (the XDND protocol, version 5); answers True when the target accepted the drop."""
+    d = xdisplay.Display(name)
+    try:
+        atom = d.intern_atom
+        uri_list = atom("text/uri-list")
+        selection = atom("XdndSelection")
+        copy = atom("XdndActionCopy")
+        source = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        source.set_selection_owner(selection, X.CurrentTime)
+        target = d.create_resource_object("window", target.id)
+        origin = target.translate_coords(d.screen().root, 0, 0)
+        position = ((x - origin.x) << 16) | (y - origin.y)
+
+        def send(kind, *data):
+            values = [source.id] + list(data)
+            target.send_event(protocol.event.ClientMessage(window=target, client_type=atom(kind),
+                                                           data=(32, values + [0] * (5 - len(values)))))
+            d.flush()
+
+        send("XdndEnter", 5 << 24, uri_list)
+        send("XdndPosition", 0, position, X.CurrentTime, copy)
+        deadline = time.monotonic() + timeout
+        dropped, moves = False, 0
+        while time.monotonic() < deadline:
+            if not d.pending_events():
+                select.select([d.fileno()], [], [], 0.05)
+                continue
+            event = d.next_event()
+            if event.type == X.SelectionRequest:
+                # The target asks for the files, during the drag and at the drop.
+                ok = event.target == uri_list
+                if ok:
+                    event.requestor.change_property(event.property, uri_list, 8,
+                                                    "".join(u + "\r\n" for u in uris).encode())
+                event.requestor.send_event(protocol.event.SelectionNotify(
+                    time=event.time, requestor=event.requestor, selection=event.selection, target=event.target,
+                    property=event.property if ok else X.NONE))
+                d.flush()
+            elif event.type == X.ClientMessage and event.client_type == atom("XdndStatus") and not dropped:
+                # A hand moves on over the target for a while before it lets go.
+                moves += 1
+                if moves < 10 or not event.data[1][1] & 1:
+                    time.sleep(0.02)
+                    send("XdndPosition", 0, position, X.CurrentTime, copy)
+                    continue
+                send("XdndDrop", 0, X.CurrentTime)
+                dropped = True
+            elif event.type == X.ClientMessage and event.client_type == atom("XdndFinished"):
+                return bool(event.data[1][1] & 1)
+        raise AssertionError("the drop did not finish")
+    finally:
+        d.close()
+
+
 class MapWatcher:
     """Records every top-level window that gets mapped, from the moment it starts."""
 

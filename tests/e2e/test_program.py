@@ -106,6 +106,40 @@ class Window(harness.ProgramTest):
         self.press_key(window, "Tab")
         self.assertEqual(self.driver.execute("return document.activeElement.textContent"), "Choose folder")
 
+    def test_on_a_hidpi_screen_the_page_renders_at_the_screens_scale(self):
+        self.env["GDK_SCALE"] = "2"
+        pid = self.drive()
+        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        self.assertEqual(self.driver.invoke("window|scale_factor"), ("ok", 2))
+        self.assertEqual(self.driver.execute("return window.devicePixelRatio"), 2)
+        self.assertEqual(self.x.geometry(window)[2:], (2 * WIDTH, 2 * HEIGHT))
+        self.assertEqual(self.driver.execute("return [window.innerWidth, window.innerHeight]"), [WIDTH, HEIGHT])
+
+    def test_files_dropped_on_the_window_reach_the_page_as_a_web_drop(self):
+        pid = self.drive()
+        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        plan = os.path.join(self.home, "plan.json")
+        with open(plan, "w") as f:
+            f.write("{}")
+        address = self.driver.execute("return location.href")
+
+        # A page that takes no drops is not left for the dropped file.
+        harness.drop_files(self.xvfb.name, window, WIDTH // 2, HEIGHT // 2, ["file://" + plan])
+        time.sleep(1)
+        self.assertEqual(self.driver.execute("return location.href"), address)
+
+        self.driver.execute("""
+            window.__drops = [];
+            document.addEventListener("dragover", (e) => e.preventDefault());
+            document.addEventListener("drop", (e) => {
+              e.preventDefault();
+              window.__drops.push([...e.dataTransfer.types]);
+            });""")
+        self.assertTrue(harness.drop_files(self.xvfb.name, window, WIDTH // 2, HEIGHT // 2, ["file://" + plan]))
+        wait_for(lambda: self.driver.execute("return window.__drops.length") > 0, 10, what="the page's drop event")
+        self.assertIn("text/uri-list", self.driver.execute("return window.__drops[0]"))
+        self.assertEqual(self.driver.execute("return location.href"), address)
+
     def test_cannot_be_made_smaller_than_the_minimum(self):
         pid = self.drive()
         self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
