@@ -18,6 +18,14 @@ bool MainQueue::post(std::function<void()> work) {
   return true;
 }
 
+bool MainQueue::run_or_post(bool on_main_thread, std::function<void()> work) {
+  if (on_main_thread && !closed()) {
+    work();
+    return true;
+  }
+  return post(std::move(work));
+}
+
 void MainQueue::drain() {
   std::deque<std::function<void()>> batch;
   {

@@ -44,14 +44,10 @@ GtkApp::GtkApp(GtkAppParts parts)
     for (auto& script : facility->page_scripts()) page_scripts_.push_back(std::move(script));
   }
   router_ = std::make_unique<Router>(std::move(facilities), &context_.permissions, std::move(parts.handler));
-  loop_ = g_main_loop_new(nullptr, FALSE);
+  loop_.reset(g_main_loop_new(nullptr, FALSE));
 }
 
-GtkApp::~GtkApp() {
-  queue_.close();
-  if (web_context_ != nullptr) g_object_unref(web_context_);
-  g_main_loop_unref(loop_);
-}
+GtkApp::~GtkApp() { queue_.close(); }
 
 std::expected<std::shared_ptr<GtkApp>, std::string> GtkApp::create(GtkAppParts parts) {
   if (parts.context.assets == nullptr) return std::unexpected(std::string("no built-in page assets"));
@@ -60,7 +56,7 @@ std::expected<std::shared_ptr<GtkApp>, std::string> GtkApp::create(GtkAppParts p
   for (const auto& window : app->context_.config.windows) ephemeral = ephemeral || window.incognito;
   auto web = create_web_context(*app, ephemeral);
   if (!web) return std::unexpected(web.error());
-  app->web_context_ = *web;
+  app->web_context_ = std::move(*web);
   return app;
 }
 
@@ -91,7 +87,7 @@ int GtkApp::run() {
     std::lock_guard lock(exit_mutex_);
     exit_asked = exit_code_.has_value();
   }
-  if (!exit_asked) g_main_loop_run(loop_);
+  if (!exit_asked) g_main_loop_run(loop_.get());
 
   // Refuse further work, then close what is still open so that the web views' storage is written out.
   queue_.close();
@@ -122,16 +118,10 @@ void GtkApp::quit(int code) {
     std::lock_guard lock(exit_mutex_);
     if (!exit_code_) exit_code_ = code;
   }
-  g_main_loop_quit(loop_);
+  g_main_loop_quit(loop_.get());
 }
 
-bool GtkApp::run_on_main(std::function<void()> work) {
-  if (on_main_thread() && !queue_.closed()) {
-    work();
-    return true;
-  }
-  return queue_.post(std::move(work));
-}
+bool GtkApp::run_on_main(std::function<void()> work) { return queue_.run_or_post(on_main_thread(), std::move(work)); }
 
 void GtkApp::exit(int code) {
   if (!run_on_main([this, code] { quit(code); })) end_process(code);

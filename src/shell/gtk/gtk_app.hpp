@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "vp/os/glib.hpp"
 #include "vp/shell/app.hpp"
 #include "vp/shell/events.hpp"
 #include "vp/shell/main_queue.hpp"
@@ -56,7 +57,7 @@ class GtkApp final : public App {
   // For the shell's own parts, main thread only.
   [[nodiscard]] const Router& router() const { return *router_; }
   [[nodiscard]] EventRegistry& events() { return *events_; }
-  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_; }
+  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] const std::vector<std::string>& page_scripts() const { return page_scripts_; }
   // The window of that web view, or nullptr when it is not one of ours.
   [[nodiscard]] std::shared_ptr<GtkWebviewWindow> window_of(WebKitWebView* view);
@@ -78,8 +79,8 @@ class GtkApp final : public App {
   SetupHook setup_;
   std::vector<std::string> page_scripts_;
   std::filesystem::path executable_;
-  WebKitWebContext* web_context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  os::glib::Object<WebKitWebContext> web_context_;
+  os::glib::MainLoop loop_;
 
   std::mutex views_mutex_;
   std::map<std::string, std::shared_ptr<GtkWebviewWindow>, std::less<>> views_;

@@ -41,7 +41,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-std::expected<WebKitWebContext*, std::string> create_web_context(GtkApp& app, bool ephemeral) {
+std::expected<os::glib::Object<WebKitWebContext>, std::string> create_web_context(GtkApp& app, bool ephemeral) {
   os::glib::Object<WebKitWebsiteDataManager> data;
   if (ephemeral) {
     data.reset(webkit_website_data_manager_new_ephemeral());
@@ -55,7 +55,8 @@ std::expected<WebKitWebContext*, std::string> create_web_context(GtkApp& app, bo
     data.reset(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
                                                cache_dir.c_str(), nullptr));
   }
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
+  os::glib::Object<WebKitWebContext> owned(webkit_web_context_new_with_website_data_manager(data.get()));
+  WebKitWebContext* context = owned.get();
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   const std::string assets(kAssetScheme);
@@ -71,7 +72,7 @@ std::expected<WebKitWebContext*, std::string> create_web_context(GtkApp& app, bo
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &app);
 #endif
-  return context;
+  return owned;
 }
 
 }  // namespace vp::shell

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "vp/os/glib.hpp"
 #include "vp/shell/headless.hpp"
 #include "vp/shell/process.hpp"
 
@@ -30,12 +31,8 @@ class HeadlessWebview final : public Webview {
 }  // namespace
 
 struct HeadlessApp::Loop {
-  GMainContext* context = g_main_context_new();
-  GMainLoop* loop = g_main_loop_new(context, FALSE);
-  ~Loop() {
-    g_main_loop_unref(loop);
-    g_main_context_unref(context);
-  }
+  os::glib::MainContext context{g_main_context_new()};
+  os::glib::MainLoop loop{g_main_loop_new(context.get(), FALSE)};
 };
 
 std::shared_ptr<HeadlessApp> HeadlessApp::create(Context context, EventSink on_event) {
@@ -62,30 +59,26 @@ void HeadlessApp::wake() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
-  g_source_attach(source, loop_->context);
+  g_source_attach(source, loop_->context.get());
   g_source_unref(source);
 }
 
 int HeadlessApp::run() {
-  g_main_context_push_thread_default(loop_->context);
+  g_main_context_push_thread_default(loop_->context.get());
   bool asked = false;
   {
     std::lock_guard lock(exit_mutex_);
     asked = exit_code_.has_value();
   }
-  if (!asked) g_main_loop_run(loop_->loop);
+  if (!asked) g_main_loop_run(loop_->loop.get());
   queue_.close();
-  g_main_context_pop_thread_default(loop_->context);
+  g_main_context_pop_thread_default(loop_->context.get());
   std::lock_guard lock(exit_mutex_);
   return *exit_code_;
 }
 
 bool HeadlessApp::run_on_main(std::function<void()> work) {
-  if (on_main_thread() && !queue_.closed()) {
-    work();
-    return true;
-  }
-  return queue_.post(std::move(work));
+  return queue_.run_or_post(on_main_thread(), std::move(work));
 }
 
 void HeadlessApp::exit(int code) {
@@ -93,7 +86,7 @@ void HeadlessApp::exit(int code) {
     std::lock_guard lock(exit_mutex_);
     if (!exit_code_) exit_code_ = code;
   }
-  if (!queue_.post([this] { g_main_loop_quit(loop_->loop); })) end_process(code);
+  if (!queue_.post([this] { g_main_loop_quit(loop_->loop.get()); })) end_process(code);
 }
 
 std::shared_ptr<Webview> HeadlessApp::webview(std::string_view label) {

@@ -20,6 +20,12 @@ struct BytesUnref {
 struct UriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
+struct MainLoopUnref {
+  void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+};
+struct MainContextUnref {
+  void operator()(GMainContext* context) const { g_main_context_unref(context); }
+};
 struct Free {
   void operator()(gpointer memory) const { g_free(memory); }
 };
@@ -33,6 +39,8 @@ using Object = std::unique_ptr<T, ObjectUnref>;
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
 using Bytes = std::unique_ptr<GBytes, BytesUnref>;
 using Uri = std::unique_ptr<GUri, UriUnref>;
+using MainLoop = std::unique_ptr<GMainLoop, MainLoopUnref>;
+using MainContext = std::unique_ptr<GMainContext, MainContextUnref>;
 using Text = std::unique_ptr<gchar, Free>;
 using Error = std::unique_ptr<GError, ErrorFree>;
 

@@ -15,6 +15,9 @@ class MainQueue {
   // False when the queue has been closed; the work is then dropped.
   bool post(std::function<void()> work);
 
+  // Runs `work` at once when called on the main thread and the queue is open; posts it otherwise.
+  bool run_or_post(bool on_main_thread, std::function<void()> work);
+
   // Main thread: runs everything posted so far, in order.
   void drain();
 
