@@ -241,7 +241,14 @@ bool GtkWebviewWindow::request_show() {
 
 bool GtkWebviewWindow::request_unminimize() { return request(gtk_window_deiconify); }
 
-bool GtkWebviewWindow::request_focus() { return request(gtk_window_present); }
+bool GtkWebviewWindow::request_focus() {
+  return app_.run_on_main([self = shared_from_this()] {
+    if (self->destroyed_.load() || self->window_ == nullptr) return;
+    // Presenting shows a hidden window too: its view leaves the stage first, as on every show.
+    self->reveal();
+    gtk_window_present(GTK_WINDOW(self->window_));
+  });
+}
 
 void GtkWebviewWindow::evaluate(const std::string& script) {
   expect_main_thread(app_);
