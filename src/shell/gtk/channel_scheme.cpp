@@ -101,24 +101,31 @@ std::optional<std::uint64_t> announced_length(const Headers& headers) {
   return value;
 }
 
+// What a command request brings besides its body.
+struct Incoming {
+  std::string name;
+  Caller caller;
+  Headers headers;
+};
+
 // Main thread: hands a request whose payload is known to the router, or answers why it has none.
-void dispatch(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Caller caller, Headers headers,
+void dispatch(GtkApp& app, Held<WebKitURISchemeRequest> request, Incoming incoming,
               std::expected<Payload, std::string> payload) {
   expect_main_thread(app);
   if (!payload) {
-    finish_scheme_request(request, error_response(400, payload.error()));
+    finish_scheme_request(request.get(), error_response(400, payload.error()));
     return;
   }
   std::weak_ptr<App> weak = app.shared_from_this();
-  Responder responder([weak, held = hold(request, weak)](Reply reply) {
+  Responder responder([weak, request = std::move(request)](Reply reply) {
     // The answer may come from any thread; the request is finished on the main thread.
-    if (auto app = weak.lock()) finish_on_main(*app, held, reply_response(std::move(reply)));
+    if (auto app = weak.lock()) finish_on_main(*app, request, reply_response(std::move(reply)));
   });
   InvokeRequest invoke{
-      .name = std::move(name),
+      .name = std::move(incoming.name),
       .payload = std::move(*payload),
-      .headers = std::move(headers),
-      .caller = std::move(caller),
+      .headers = std::move(incoming.headers),
+      .caller = std::move(incoming.caller),
       .responder = std::move(responder),
   };
   try {
@@ -135,34 +142,36 @@ constexpr std::uint64_t kInlineBodyBytes = 64 * 1024;
 // Larger bodies never hold up the main thread: a raw one (a media type other than JSON) goes to the command
 // unread, which reads it as it writes it, so an upload is not held in memory whole; any other is read and
 // decoded on the pool.
-void receive(GtkApp& app, WebKitURISchemeRequest* request, std::string name, Caller caller, Headers headers) {
-  const auto announced = announced_length(headers);
+void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
+  const auto announced = announced_length(incoming.headers);
   auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
+  auto held = hold(request, self);
   os::glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   if (announced && *announced <= kInlineBodyBytes) {
     auto bytes = read_request_body(body.get(), announced);
-    auto payload = bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
-    dispatch(app, request, std::move(name), std::move(caller), std::move(headers), std::move(payload));
+    auto payload =
+        bytes ? decode_payload(incoming.headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
+    dispatch(app, std::move(held), std::move(incoming), std::move(payload));
     return;
   }
-  const std::string* type = headers.find("Content-Type");
+  const std::string* type = incoming.headers.find("Content-Type");
   if (body && type != nullptr && !is_json_media_type(*type)) {
     Payload unread = std::make_unique<StreamBody>(hold(body.get(), self), announced);
-    dispatch(app, request, std::move(name), std::move(caller), std::move(headers), std::move(unread));
+    dispatch(app, std::move(held), std::move(incoming), std::move(unread));
     return;
   }
-  app.spawn_task([self, held = hold(request, self), stream = body ? hold(body.get(), self) : nullptr, announced,
-                  name = std::move(name), caller = std::move(caller), headers = std::move(headers)]() mutable {
+  app.spawn_task([self, held = std::move(held), stream = body ? hold(body.get(), self) : nullptr, announced,
+                  incoming = std::move(incoming)]() mutable {
     auto payload = std::make_shared<std::expected<Payload, std::string>>(std::unexpected(std::string()));
     try {
       auto bytes = read_request_body(stream.get(), announced);
-      *payload = bytes ? decode_payload(headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
+      *payload =
+          bytes ? decode_payload(incoming.headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
     } catch (...) {
       *payload = std::unexpected(failure_text(std::current_exception()));
     }
-    (void)self->run_on_main([self, held, name = std::move(name), caller = std::move(caller),
-                             headers = std::move(headers), payload]() mutable {
-      dispatch(*self, held.get(), std::move(name), std::move(caller), std::move(headers), std::move(*payload));
+    (void)self->run_on_main([self, held = std::move(held), incoming = std::move(incoming), payload]() mutable {
+      dispatch(*self, std::move(held), std::move(incoming), std::move(*payload));
     });
   });
 }
@@ -193,7 +202,7 @@ void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
       return;
     }
     Caller caller{.label = (*window)->label(), .fills_window = (*window)->fills_window(), .local_origin = true};
-    receive(app, request, std::move(*name), std::move(caller), std::move(headers));
+    receive(app, request, Incoming{std::move(*name), std::move(caller), std::move(headers)});
   } catch (...) {
     finish_scheme_request(request, error_response(500, failure_text(std::current_exception())));
   }
