@@ -11,10 +11,6 @@
 namespace vp::update {
 namespace {
 
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && encoding::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
-
 bool global_ready() {
   static std::once_flag once;
   static bool ok = false;
@@ -113,8 +109,8 @@ std::string describe(CURL* curl, CURLcode code, const char* detail, const Transf
 
 std::expected<Bytes, std::string> fetch(const std::string& url, const FetchOptions& options,
                                         const FetchEvents& events) {
-  const bool https = starts_with_nocase(url, "https://");
-  const bool http = starts_with_nocase(url, "http://");
+  const bool https = encoding::starts_with_ignoring_ascii_case(url, "https://");
+  const bool http = encoding::starts_with_ignoring_ascii_case(url, "http://");
   if (!https && !(http && options.allow_plain_http)) {
     return std::unexpected("the address of the " + options.what + " is not an HTTPS address: " + url);
   }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "vp/encoding/encoding.hpp"
+
 namespace vp::update {
 namespace {
 
@@ -17,19 +19,6 @@ constexpr std::string_view kOpening =
 constexpr std::string_view kMiddle = "</text><text>";
 constexpr std::string_view kClosing = "</text></binding></visual></toast>";
 static_assert(kOpening.size() == 120);
-
-std::string replace_all(std::string_view text, char from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == from) {
-      out += to;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 bool named(const xmlNode* node, const char* name) {
   return node != nullptr && node->type == XML_ELEMENT_NODE &&
@@ -50,19 +39,11 @@ std::string content_of(const xmlNode* node) {
 
 }  // namespace
 
-std::string xml_escape(std::string_view text) {
-  std::string out = replace_all(text, '&', "&amp;");
-  out = replace_all(out, '<', "&lt;");
-  out = replace_all(out, '>', "&gt;");
-  out = replace_all(out, '"', "&quot;");
-  return replace_all(out, '\'', "&apos;");
-}
-
 std::string update_toast_text(std::string_view title, std::string_view body) {
   std::string out(kOpening);
-  out += xml_escape(title);
+  out += encoding::xml_escape(title);
   out += kMiddle;
-  out += xml_escape(body);
+  out += encoding::xml_escape(body);
   out += kClosing;
   return out;
 }

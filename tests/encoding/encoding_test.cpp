@@ -14,5 +14,17 @@ TEST(Utf8, ValidationMatchesTheStandard) {
   EXPECT_EQ(utf8_lossy("a\xC3(b"), "a\uFFFD(b");
 }
 
+TEST(XmlEscape, EscapesAmpersandFirstAndLeavesEverythingElse) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Tom & Jerry", "Tom &amp; Jerry"},
+      {"<b>\"it's\"</b>", "&lt;b&gt;&quot;it&apos;s&quot;&lt;/b&gt;"},
+      {"&amp;", "&amp;amp;"},
+      {"&lt;", "&amp;lt;"},
+      {"line\nbreak\x01\ttab é", "line\nbreak\x01\ttab é"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(xml_escape(in), out) << in;
+}
+
 }  // namespace
 }  // namespace vp::encoding

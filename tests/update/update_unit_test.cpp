@@ -16,18 +16,6 @@
 namespace vp::update {
 namespace {
 
-TEST(UpdateToast, EscapesAmpersandFirstAndLeavesEverythingElse) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Tom & Jerry", "Tom &amp; Jerry"},
-      {"<b>\"it's\"</b>", "&lt;b&gt;&quot;it&apos;s&quot;&lt;/b&gt;"},
-      {"&amp;", "&amp;amp;"},
-      {"&lt;", "&amp;lt;"},
-      {"line\nbreak\x01\ttab é", "line\nbreak\x01\ttab é"},
-      {"", ""},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(xml_escape(in), out) << in;
-}
-
 TEST(UpdateToast, TextIsOpeningTitleMiddleBodyClosing) {
   const std::string opening =
       "<toast activationType=\"foreground\" launch=\"open-updates\" duration=\"long\"><visual>"

@@ -9,8 +9,8 @@ namespace vp::shell {
 namespace {
 
 bool has_scheme(std::string_view uri, std::string_view scheme) {
-  if (uri.size() <= scheme.size() || uri[scheme.size()] != ':') return false;
-  return encoding::equals_ignoring_ascii_case(uri.substr(0, scheme.size()), scheme);
+  return uri.size() > scheme.size() && uri[scheme.size()] == ':' &&
+         encoding::starts_with_ignoring_ascii_case(uri, scheme);
 }
 
 }  // namespace

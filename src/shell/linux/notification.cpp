@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/os/glib.hpp"
 
 namespace vp::shell::notification {
@@ -30,7 +31,7 @@ struct Signal {
 // A posted notification. It lives while the service may still report a click on it: the two signal
 // subscriptions hold it and are dropped when the service reports the notification closed.
 struct Posted {
-  GDBusConnection* connection = nullptr;  // owned reference
+  os::glib::Object<GDBusConnection> connection;
   guint action_subscription = 0;
   guint closed_subscription = 0;
   bool known = false;  // the service answered: owner and id are set
@@ -38,11 +39,6 @@ struct Posted {
   std::uint32_t id = 0;
   std::vector<Signal> early;  // signals that arrived before the service's answer
   std::function<void()> on_default_action;
-
-  Posted() = default;
-  Posted(const Posted&) = delete;
-  Posted& operator=(const Posted&) = delete;
-  ~Posted() { g_clear_object(&connection); }
 };
 
 using PostedRef = std::shared_ptr<Posted>;
@@ -51,10 +47,10 @@ std::string message_of(const os::glib::ErrorSlot& error) { return error.message(
 
 void unsubscribe(Posted& posted) {
   if (posted.action_subscription != 0) {
-    g_dbus_connection_signal_unsubscribe(posted.connection, std::exchange(posted.action_subscription, 0u));
+    g_dbus_connection_signal_unsubscribe(posted.connection.get(), std::exchange(posted.action_subscription, 0u));
   }
   if (posted.closed_subscription != 0) {
-    g_dbus_connection_signal_unsubscribe(posted.connection, std::exchange(posted.closed_subscription, 0u));
+    g_dbus_connection_signal_unsubscribe(posted.connection.get(), std::exchange(posted.closed_subscription, 0u));
   }
   posted.on_default_action = nullptr;
 }
@@ -99,7 +95,7 @@ void on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*
 void free_posted_ref(gpointer user_data) { delete static_cast<PostedRef*>(user_data); }
 
 guint subscribe(const PostedRef& posted, const char* member) {
-  return g_dbus_connection_signal_subscribe(posted->connection, kService, kInterface, member, kPath, nullptr,
+  return g_dbus_connection_signal_subscribe(posted->connection.get(), kService, kInterface, member, kPath, nullptr,
                                             G_DBUS_SIGNAL_FLAGS_NONE, &on_signal, new PostedRef(posted),
                                             &free_posted_ref);
 }
@@ -110,22 +106,6 @@ struct Start {
   std::function<void(Outcome)> done;
   os::glib::Object<GDBusConnection> connection;  // once the bus is there
 };
-
-// A service with the "body-markup" capability reads the body as markup (a small subset of XML), so that
-// "<b>" turns bold and "<Ctrl>" vanishes: escaped, the text is shown as it was given.
-std::string escape_markup(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // True when the service's answer to GetCapabilities lists "body-markup"; a failed query counts as no.
 bool reads_body_markup(GVariant* capabilities) {
@@ -173,13 +153,15 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
 
 void post(std::unique_ptr<Start> start, bool body_markup) {
   auto posted = std::make_shared<Posted>();
-  posted->connection = start->connection.release();
+  posted->connection = std::move(start->connection);
   posted->on_default_action = std::move(start->on_default_action);
   // Subscribed before the call, so that a click reported at once is not missed.
   posted->action_subscription = subscribe(posted, "ActionInvoked");
   posted->closed_subscription = subscribe(posted, "NotificationClosed");
 
-  const std::string body = body_markup ? escape_markup(start->body) : start->body;
+  // A service with the "body-markup" capability reads the body as markup (a small subset of XML), so that
+  // "<b>" turns bold and "<Ctrl>" vanishes: escaped, the text is shown as it was given.
+  const std::string body = body_markup ? encoding::xml_escape(start->body) : start->body;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");
@@ -189,7 +171,7 @@ void post(std::unique_ptr<Start> start, bool body_markup) {
   os::glib::Object<GDBusMessage> message(g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify"));
   g_dbus_message_set_body(message.get(), g_variant_new("(susssasa{sv}i)", start->app_id.c_str(), 0u, "",
                                                        start->title.c_str(), body.c_str(), &actions, &hints, -1));
-  g_dbus_connection_send_message_with_reply(posted->connection, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
+  g_dbus_connection_send_message_with_reply(posted->connection.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
                                             kCallTimeoutMs, nullptr, nullptr, &on_reply,
                                             new Call{posted, std::move(start->done)});
 }

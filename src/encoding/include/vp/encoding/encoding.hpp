@@ -42,6 +42,11 @@ namespace vp::encoding {
 [[nodiscard]] std::string lower_ascii(std::string_view text);
 // Equal when the letters A to Z are taken for a to z.
 [[nodiscard]] bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+[[nodiscard]] bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix);
+
+// The text with XML's five special characters as entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;"),
+// so that a reader of XML or markup shows it as it was given.
+[[nodiscard]] std::string xml_escape(std::string_view text);
 
 // Request headers as they came: names and values.
 using HeaderList = std::vector<std::pair<std::string, std::string>>;

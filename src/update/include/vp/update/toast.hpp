@@ -7,9 +7,6 @@
 
 namespace vp::update {
 
-// "&" first, then "<", ">", '"' and "'": the entities inserted by later steps are not escaped again.
-[[nodiscard]] std::string xml_escape(std::string_view text);
-
 // The opening, the escaped title, "</text><text>", the escaped body, the closing.
 [[nodiscard]] std::string update_toast_text(std::string_view title, std::string_view body);
 
