@@ -30,22 +30,22 @@ struct TemporaryFile {
 
 constexpr std::size_t kChunk = 1024 * 1024;
 
-// Writes the whole content into the file; answers how many bytes that was. `chunk` holds kChunk bytes
-// when the content comes from a source.
-Outcome<std::uint64_t> write_content(os::File& file, const WriteSource& source, std::uint8_t* chunk) {
+// Writes the whole content into the file; answers how many bytes that was.
+Outcome<std::uint64_t> write_content(os::File& file, const WriteSource& source) {
   if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&source)) {
     if (auto written = file.write_all(*bytes); !written)
       return std::unexpected(map_io_error(written.error(), "write temporary file"));
     return bytes->size();
   }
   const auto& next = std::get<ChunkSource>(source);
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
   std::uint64_t total = 0;
   for (;;) {
-    auto got = next(std::span(chunk, kChunk));
+    auto got = next(std::span(chunk.get(), kChunk));
     if (!got) return std::unexpected(got.error());
     if (*got == 0) return total;
     if (*got > kChunk) return std::unexpected(coded_error(Code::IO, "the content's source overran its buffer"));
-    if (auto written = file.write_all(std::span(chunk, *got)); !written) {
+    if (auto written = file.write_all(std::span(chunk.get(), *got)); !written) {
       return std::unexpected(map_io_error(written.error(), "write temporary file"));
     }
     total += *got;
@@ -94,13 +94,10 @@ Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source
   os::Path temp =
       split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(), name_time_ns());
 
-  std::unique_ptr<std::uint8_t[]> chunk;
-  if (std::holds_alternative<ChunkSource>(source)) chunk = std::make_unique<std::uint8_t[]>(kChunk);
-
   auto file = os::create_new(temp);
   if (!file) return std::unexpected(map_io_error(file.error(), "create temporary file"));
   TemporaryFile owned{temp};
-  auto size = write_content(*file, source, chunk.get());
+  auto size = write_content(*file, source);
   if (size) {
     if (auto flushed = file->flush(); !flushed)
       size = std::unexpected(map_io_error(flushed.error(), "write temporary file"));
@@ -134,7 +131,8 @@ PreparedWrite::PreparedWrite(PreparedWrite&& other) noexcept
       parent_(std::move(other.parent_)),
       size_(other.size_),
       overwrite_(other.overwrite_),
-      pending_(std::exchange(other.pending_, false)) {}
+      pending_(std::exchange(other.pending_, false)),
+      renamed_(other.renamed_) {}
 
 PreparedWrite::~PreparedWrite() {
   if (pending_) discard(temp_);
@@ -156,6 +154,7 @@ Outcome<void> PreparedWrite::commit(FolderSync folder_sync) {
       return std::unexpected(already_exists(target_));
     return std::unexpected(map_io_error(renamed.error(), "replace file"));
   }
+  renamed_ = true;
   // Make the new name durable; the rename has happened, so a failure here changes nothing to report.
   if (folder_sync == FolderSync::now) (void)os::sync_dir(parent_);
 
@@ -171,10 +170,6 @@ Outcome<void> write_file_atomic(const os::Path& target, const WriteSource& conte
   auto prepared = prepare(target, content, overwrite);
   if (!prepared) return std::unexpected(prepared.error());
   return prepared->commit();
-}
-
-Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes, Overwrite overwrite) {
-  return write_file_atomic(target, WriteSource(bytes), overwrite);
 }
 
 }  // namespace vp::fsops

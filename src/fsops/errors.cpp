@@ -25,12 +25,6 @@ CodedError coded_error(Code code, std::string_view message) {
   return CodedError{std::move(text)};
 }
 
-bool has_code(const CodedError& error, Code code) {
-  const std::string_view text = error.text;
-  const std::string_view name = code_name(code);
-  return text.starts_with(name) && text.substr(name.size()).starts_with(": ");
-}
-
 CodedError map_io_error(const os::Error& failure, std::string_view context) {
   Code code = Code::IO;
   switch (failure.kind) {

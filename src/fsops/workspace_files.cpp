@@ -88,7 +88,7 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
   // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
   // early (ext4) would make the flush of the new data file, running beside, wait for this copy too.
   (void)os::remove_file(copy);
-  auto file = os::create_truncate(copy);
+  auto file = os::create_new(copy);
   if (!file) return;
   (void)file->write_all(bytes);
 }
@@ -101,9 +101,9 @@ Outcome<void> check_current(const SettingsSource& settings, std::string_view roo
   auto current = os::read_file(target);
   if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
   std::string current_hash;
-  if (auto known = last_saved().hash_if_holding(target, *current)) {
+  auto known = last_saved().hash_if_holding(target, *current);
+  if (known) {
     current_hash = std::move(*known);
-    content_hash = hash_beside(content);
   } else {
     auto [current_of, content_of] = fnv1a64_hex_pair(*current, bytes_of(content));
     current_hash = std::move(current_of);
@@ -114,20 +114,21 @@ Outcome<void> check_current(const SettingsSource& settings, std::string_view roo
   if (current_hash != expected_hash) {
     return std::unexpected(coded_error(Code::CONFLICT, "the data file was changed outside Velloran Planner"));
   }
+  // Only a save that goes on needs the content's hash.
+  if (known) content_hash = hash_beside(content);
   keep_previous_version(settings, root, *current);
   return {};
 }
 
-// The temporary file is written and flushed while the current file is checked beside; it takes the
-// target's place only when the current file's hash matched, and is removed otherwise.
-Outcome<void> replace_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                              std::string_view content, std::string_view expected_hash,
-                              std::future<std::string>& content_hash) {
+// The temporary file is written and flushed while the current file is checked beside; when the current
+// file's hash did not match, the prepared write is dropped, which removes it.
+Outcome<PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
+                                       std::string_view content, std::string_view expected_hash,
+                                       std::future<std::string>& content_hash) {
   auto checking = beside([&] { return check_current(settings, root, target, content, expected_hash, content_hash); });
   auto prepared = prepare_atomic_write(target, bytes_of(content), Overwrite::allowed);
-  if (auto checked = checking.get(); !checked) return checked;
-  if (!prepared) return std::unexpected(prepared.error());
-  return prepared->commit(FolderSync::by_caller);
+  if (auto checked = checking.get(); !checked) return std::unexpected(checked.error());
+  return prepared;
 }
 
 // The stamp of the bytes read back, which must be the content's.
@@ -187,21 +188,18 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   std::lock_guard guard(*lock);
 
   std::future<std::string> content_hash;
-  Outcome<void> written;
-  if (mode == "create" || !expected_hash) {
-    content_hash = hash_beside(content);
-    const auto overwrite = mode == "create" ? Overwrite::forbidden : Overwrite::allowed;
-    auto prepared = prepare_atomic_write(*target, bytes_of(content), overwrite);
-    written = prepared ? prepared->commit(FolderSync::by_caller) : std::unexpected(prepared.error());
-  } else {
-    written = replace_guarded(settings, root, *target, content, *expected_hash, content_hash);
-  }
-  // Only a rename needs the folder flushed: on success, or when the check after it failed (VERIFY).
-  const bool renamed = written || has_code(written.error(), Code::VERIFY);
-  if (!renamed) return std::unexpected(written.error());
+  const bool guarded = mode != "create" && expected_hash;
+  if (!guarded) content_hash = hash_beside(content);
+  auto prepared = guarded ? prepare_guarded(settings, root, *target, content, *expected_hash, content_hash)
+                          : prepare_atomic_write(*target, bytes_of(content),
+                                                 mode == "create" ? Overwrite::forbidden : Overwrite::allowed);
+  if (!prepared) return std::unexpected(prepared.error());
+  auto committed = prepared->commit(FolderSync::by_caller);
+  // Only a rename needs the folder flushed: on success, or when the check after it failed.
+  if (!prepared->renamed()) return std::unexpected(committed.error());
   // The new name is made durable beside the read-back, which does not depend on it.
   auto folder_synced = beside([folder = target->parent_path()] { (void)os::sync_dir(folder); });
-  if (!written) return std::unexpected(written.error());
+  if (!committed) return std::unexpected(committed.error());
   return read_back(*target, content, content_hash);
 }
 

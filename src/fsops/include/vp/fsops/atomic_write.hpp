@@ -38,8 +38,6 @@ using ChunkSource = std::function<Outcome<std::size_t>(std::span<std::uint8_t> i
 using WriteSource = std::variant<std::span<const std::uint8_t>, ChunkSource>;
 
 [[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, const WriteSource& content, Overwrite overwrite);
-[[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, std::span<const std::uint8_t> bytes,
-                                              Overwrite overwrite);
 
 // The same write in two halves, so that other work can run while the temporary file is written and
 // flushed: prepare writes the flushed temporary file, commit puts it in the target's place. A prepared
@@ -56,12 +54,15 @@ class PreparedWrite {
   // The new name is made durable with a flush of the folder, unless the caller does that itself once for
   // many files (a workspace copy).
   [[nodiscard]] Outcome<void> commit(FolderSync folder_sync = FolderSync::now);
+  // Whether commit put the new content in the target's place, also when the check after it then failed.
+  [[nodiscard]] bool renamed() const { return renamed_; }
 
  private:
   os::Path target_, temp_, parent_;
   std::uint64_t size_ = 0;
   Overwrite overwrite_ = Overwrite::allowed;
   bool pending_ = false;
+  bool renamed_ = false;
 };
 
 [[nodiscard]] Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,

@@ -34,9 +34,6 @@ using Outcome = std::expected<T, CodedError>;
 
 [[nodiscard]] CodedError coded_error(Code code, std::string_view message);
 
-// Whether the error carries that code.
-[[nodiscard]] bool has_code(const CodedError& error, Code code);
-
 // The code chosen by the failure's category; the message is the context, ": " and the system text.
 [[nodiscard]] CodedError map_io_error(const os::Error& failure, std::string_view context);
 
