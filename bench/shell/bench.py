@@ -149,11 +149,11 @@ class Bench:
 
     def painted(self, argv, env):
         """Milliseconds from exec to the window mapped and to its page painted (pixels settled)."""
-        done = subprocess.run([self.watch, str(SETTLE_MS)] + argv, env=env, capture_output=True, timeout=120)
-        return json.loads(done.stdout.decode().strip().splitlines()[-1])
+        return self.report([self.watch, str(SETTLE_MS)] + argv, env)
 
-    def report(self, argv):
-        done = subprocess.run(argv, env=self.env, capture_output=True, timeout=300)
+    def report(self, argv, env=None):
+        """The last line the program prints, as JSON."""
+        done = subprocess.run(argv, env=env or self.env, capture_output=True, timeout=300)
         return json.loads(done.stdout.decode().strip().splitlines()[-1])
 
     def run(self):

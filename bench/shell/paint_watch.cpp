@@ -1,8 +1,6 @@
 // Times a program's start from outside: runs it, watches the X server for its first top-level window to
 // map, then samples the window's pixels until they settle. Prints one JSON line:
-//   {"mapped_ms": exec -> window mapped, "painted_ms": exec -> the window first shows its settled image,
-//    "centre_ms": exec -> the centre pixel first shows its settled colour, "frames": samples taken,
-//    "start": the monotonic clock at exec in ms, to line up a trace of the program's own}
+//   {"mapped_ms": exec -> window mapped, "painted_ms": exec -> the window first shows its settled image}
 // "Settled" is the image seen when sampling ends (SETTLE_MS after the map), so neither the X server's
 // bare window, nor the window's own background, nor a half-built page counts as painted.
 // Usage: paint-watch SETTLE_MS PROGRAM [ARGS...]   (DISPLAY names the X server)
@@ -51,14 +49,13 @@ long pid_of(Display* d, Window w) {
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
-// Every 8th pixel of every 8th row, and the centre pixel last.
+// Every 8th pixel of every 8th row.
 std::vector<std::uint32_t> sample(XImage* image) {
   std::vector<std::uint32_t> out;
-  out.reserve(static_cast<std::size_t>(image->width / 8 + 1) * (image->height / 8 + 1) + 1);
+  out.reserve(static_cast<std::size_t>(image->width / 8 + 1) * (image->height / 8 + 1));
   for (int y = 0; y < image->height; y += 8) {
     for (int x = 0; x < image->width; x += 8) out.push_back(XGetPixel(image, x, y) & 0xffffff);
   }
-  out.push_back(XGetPixel(image, image->width / 2, image->height / 2) & 0xffffff);
   return out;
 }
 
@@ -155,7 +152,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto& last = frames.back().second;
-  double painted = -1, centre = -1;
+  double painted = -1;
   // The first sample from which on the image stays settled (99.5 % of the points as at the end).
   for (std::size_t i = frames.size(); i-- > 0;) {
     std::size_t same = 0;
@@ -163,13 +160,7 @@ int main(int argc, char** argv) {
     if (same * 1000 < last.size() * 995) break;
     painted = ms_since(start, frames[i].first);
   }
-  for (std::size_t i = frames.size(); i-- > 0;) {
-    if (frames[i].second.back() != last.back()) break;
-    centre = ms_since(start, frames[i].first);
-  }
-  std::printf("{\"start\": %.1f, \"mapped_ms\": %.1f, \"painted_ms\": %.1f, \"centre_ms\": %.1f, \"frames\": %zu}\n",
-              std::chrono::duration<double, std::milli>(start.time_since_epoch()).count(), ms_since(start, mapped),
-              painted, centre, frames.size());
+  std::printf("{\"mapped_ms\": %.1f, \"painted_ms\": %.1f}\n", ms_since(start, mapped), painted);
   XShmDetach(d, &shm);
   shmdt(shm.shmaddr);
   XCloseDisplay(d);

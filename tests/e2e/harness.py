@@ -23,6 +23,8 @@ PROGRAM = os.environ.get("VP_PROGRAM", "")
 # Runs the program and writes its exit status to $VP_E2E_EXIT_FILE: the driver, not the test, is its parent.
 EXIT_RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record_exit.sh")
 SCREEN_W, SCREEN_H = 1920, 1080
+# The web view's background colour, which shows wherever the page has not painted.
+WEB_VIEW_BACKGROUND = (25, 26, 31)
 
 
 def wait_for(predicate, timeout, interval=0.05, what="condition"):

@@ -16,7 +16,7 @@ import unittest
 
 import harness
 import page_driving
-from harness import wait_for
+from harness import WEB_VIEW_BACKGROUND, wait_for
 from page_driving import (click, errors, find, remember_workspace, screenshot, text, texts, wait_text,
                           window_screenshot)
 
@@ -27,7 +27,6 @@ PLATFORM = "linux-" + platform.machine()
 PACKAGE = "velloran-planner-" + PLATFORM
 RECENT_VERSIONS = ["1.4.0", "1.3.6", "1.3.5", "1.3.4", "1.3.3"]
 INSTALLING = "Installing. Velloran Planner restarts by itself…"
-WEB_VIEW_BACKGROUND = (25, 26, 31)
 UPDATES_TAB_BUTTONS = "[data-updates-tab] > * button:not([role=tab])"
 
 # Records every text of the update status line from now on.

@@ -9,10 +9,9 @@ import unittest
 
 import harness
 import page_driving
-from harness import SCREEN_H, SCREEN_W, wait_for
+from harness import SCREEN_H, SCREEN_W, WEB_VIEW_BACKGROUND, wait_for
 
 WIDTH, HEIGHT = 1440, 900
-WEB_VIEW_BACKGROUND = (25, 26, 31)
 MIN_WIDTH, MIN_HEIGHT = 1200, 720
 
 # Holds back the page's own startup_ready calls (they fail and the page retries) until the test lets them
@@ -334,12 +333,12 @@ const upload = bridge.invoke("write_bytes", new Uint8Array(256 * 1024 * 1024), {
 let answered = 0;
 while (!uploaded) {
   await bridge.invoke("window|is_visible");
-  answered += 1;
+  if (!uploaded) answered += 1;  // only answers that came while the upload was still going
 }
 await upload;
 done(answered);
 """, root, timeout=300)
-        self.assertGreater(result, 0)
+        self.assertGreater(result, 1)
         self.assertEqual(os.path.getsize(os.path.join(root, "big.bin")), 256 * 1024 * 1024)
 
     def test_events_reach_the_pages_listeners(self):

@@ -23,6 +23,22 @@ def fnv1a64(data):
     return "%016x" % h
 
 
+def isolated(home):
+    """The program's settings folder and an environment that puts it below `home`."""
+    settings = os.path.join(home, "data", "com.marvossen.velloranplanner")
+    return settings, dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
+
+
+def tool_lines(test, requests, env, address_space=None):
+    """Runs vp-invoke on one JSON line per request, under an address-space limit when given; answers the
+    lines it printed."""
+    lines = "".join(json.dumps(r) + "\n" for r in requests)
+    command = [TOOL] if address_space is None else ["prlimit", "--as=%d" % address_space, TOOL]
+    done = subprocess.run(command, input=lines.encode(), capture_output=True, env=env, timeout=60)
+    test.assertEqual(done.returncode, 0, done.stderr.decode())
+    return done.stdout.decode().splitlines()
+
+
 class FileService(unittest.TestCase):
     def setUp(self):
         if not TOOL:
@@ -30,17 +46,13 @@ class FileService(unittest.TestCase):
         self.home = tempfile.mkdtemp(prefix="vp-files-")
         self.root = os.path.join(self.home, "workspace")
         os.mkdir(self.root)
-        self.settings = os.path.join(self.home, "data", "com.marvossen.velloranplanner")
-        self.env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"))
+        self.settings, self.env = isolated(self.home)
 
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)
 
     def run_raw(self, requests):
-        lines = "".join(json.dumps(r) + "\n" for r in requests)
-        done = subprocess.run([TOOL], input=lines.encode(), capture_output=True, env=self.env, timeout=60)
-        self.assertEqual(done.returncode, 0, done.stderr.decode())
-        return done.stdout.decode().splitlines()
+        return tool_lines(self, requests, self.env)
 
     def run_tool(self, requests):
         return [json.loads(line) for line in self.run_raw(requests)]
@@ -208,9 +220,8 @@ class SpecialFiles(unittest.TestCase):
 
     def check_case(self, make, text, address_space, copy_fails):
         home = tempfile.mkdtemp(dir=self.top)
-        settings = os.path.join(home, "data", "com.marvossen.velloranplanner")
+        settings, env = isolated(home)
         os.makedirs(os.path.join(settings, "recovery"))
-        env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
         files, guarded = os.path.join(home, "files"), os.path.join(home, "guarded")
         for root in (files, guarded):
             for folder in ("Genshin Impact", "Honkai Star Rail"):
@@ -241,11 +252,8 @@ class SpecialFiles(unittest.TestCase):
         ]
         # After each odd request a plain one, which must be answered too.
         plain = {"cmd": "read_bytes", "args": {"root": files, "rel": "plain.txt"}}
-        lines = "".join(json.dumps(request) + "\n" + json.dumps(plain) + "\n" for request, _ in requests)
-        command = [TOOL] if address_space is None else ["prlimit", "--as=%d" % address_space, TOOL]
-        done = subprocess.run(command, input=lines.encode(), capture_output=True, env=env, timeout=60)
-        self.assertEqual(done.returncode, 0, done.stderr.decode())
-        out = [json.loads(line) for line in done.stdout.decode().splitlines()]
+        out = [json.loads(line) for line in tool_lines(self, [r for request, _ in requests for r in (request, plain)],
+                                                       env, address_space)]
         self.assertEqual(len(out), 2 * len(requests))
         for i, (request, expected) in enumerate(requests):
             answer, after = out[2 * i], out[2 * i + 1]

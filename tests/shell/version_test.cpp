@@ -39,6 +39,9 @@ TEST(Version, ParsesSemanticVersions) {
       {"1.4.0+", false, 0, 0, 0, "", ""},
       {"", false, 0, 0, 0, "", ""},
       {"99999999999999999999.0.0", false, 0, 0, 0, "", ""},
+      {"18446744073709551616.0.0", false, 0, 0, 0, "", ""},
+      {"v1.4.0", false, 0, 0, 0, "", ""},
+      {" 1.4.0", false, 0, 0, 0, "", ""},
   };
   for (const auto& c : cases) {
     const auto v = parse_version(c.text);
@@ -80,10 +83,6 @@ TEST(Version, NewerFollowsReleasePrecedence) {
     auto a = parse_version(c.a), b = parse_version(c.b);
     ASSERT_TRUE(a && b) << c.a << " " << c.b;
     EXPECT_EQ(is_newer(*a, *b), c.newer) << c.a << " vs " << c.b;
-  }
-  for (const char* bad : {"", "1.4", "1.4.0.1", "v1.4.0", "1.4.x", "01.4.0", "1.4.0-", "1.4.0-a..b", " 1.4.0",
-                          "1.4.0-01", "18446744073709551616.0.0"}) {
-    EXPECT_FALSE(parse_version(bad)) << bad;
   }
 }
 
