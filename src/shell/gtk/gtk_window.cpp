@@ -198,21 +198,25 @@ bool GtkWebviewWindow::close_guarded() {
       [](GObject* view, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<std::weak_ptr<GtkWebviewWindow>> weak(
             static_cast<std::weak_ptr<GtkWebviewWindow>*>(data));
+        os::glib::ErrorSlot error;
         const os::glib::Object<JSCValue> value(
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
-        if (auto self = weak->lock(); self && self->close_watch_source_ != 0) {
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
+        // A script that threw still ran in the page; any other failure means that no page took the request.
+        const bool taken =
+            value || g_error_matches(*error.out(), WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
+        if (auto self = weak->lock(); taken && self && self->close_watch_source_ != 0) {
           g_source_remove(std::exchange(self->close_watch_source_, 0));
         }
       },
       watcher);
-  watch_close_answer();
+  watch_close_answer(kCloseAnswerWaitMs);
   return true;
 }
 
-void GtkWebviewWindow::watch_close_answer() {
+void GtkWebviewWindow::watch_close_answer(guint wait_ms) {
   if (close_watch_source_ != 0) return;  // a request the page has not taken yet keeps its first deadline
   close_watch_source_ = g_timeout_add(
-      kCloseAnswerWaitMs,
+      wait_ms,
       [](gpointer data) {
         auto* self = static_cast<GtkWebviewWindow*>(data);
         self->close_watch_source_ = 0;
@@ -262,7 +266,12 @@ void GtkWebviewWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProces
   // The dead page's listeners, its close guard among them, went with it.
   self->app_.events().forget_webview(self->label_);
   self->page_gone_ = true;
-  if (self->close_watch_source_ != 0) g_source_remove(std::exchange(self->close_watch_source_, 0));
+  if (self->close_watch_source_ != 0) {
+    // The page died holding a close request: the window closes as asked, once WebKit is done with the view.
+    g_source_remove(std::exchange(self->close_watch_source_, 0));
+    self->watch_close_answer(0);
+    return;
+  }
   if (self->reload_source_ != 0) return;
   const auto wait = self->reload_backoff_.after_crash(ReloadBackoff::Clock::now());
   self->reload_source_ = g_timeout_add(

@@ -47,7 +47,7 @@ class GtkWebviewWindow final : public Webview, public std::enable_shared_from_th
   // True when the close request went to the page instead: never while its web process is gone or hangs.
   bool close_guarded();
   // Main thread: a page that has not taken the close request by then is not answering; its window closes.
-  void watch_close_answer();
+  void watch_close_answer(guint wait_ms);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
