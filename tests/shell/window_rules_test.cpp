@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "vp/shell/reload_backoff.hpp"
 #include "vp/shell/window_fit.hpp"

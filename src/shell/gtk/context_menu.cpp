@@ -1,7 +1,5 @@
 #include "context_menu.hpp"
 
-#include <string>
-
 #include "vp/os/glib.hpp"
 #include "vp/shell/navigation.hpp"
 
