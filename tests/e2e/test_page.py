@@ -256,6 +256,38 @@ class InHost(harness.ProgramTest):
             self.assertEqual(f.read(), program + "\n")
 
 
+    def test_the_settings_dialog_keeps_the_keyboard_inside_and_gives_it_back(self):
+        remember_workspace(self.env["XDG_DATA_HOME"], os.path.join(self.home, "My Plans"))
+        self.start()
+        d = self.driver
+        wait_text(d, "header .app-workspace", "My Plans")
+        click(d, "header button[aria-label=Settings]")
+        wait_for(lambda: find(d, "[role=dialog]"), 5, what="the dialog")
+        # Where the focus is: inside the dialog or on the page behind it, and the control's name.
+        focus = """
+const a = document.activeElement;
+if (!a || a === document.body) return "nowhere";
+const name = a.getAttribute("role") === "dialog" ? "itself" : a.getAttribute("aria-label") || a.textContent.trim();
+return (a.closest("[role=dialog]") ? "dialog: " : "page: ") + name;
+"""
+        self.assertEqual(d.execute(focus), "dialog: itself", "the dialog has the focus when it opens")
+
+        seen = []
+        for _ in range(13):
+            page_driving.press_keys(d, page_driving.TAB)
+            seen.append(d.execute(focus))
+        self.assertEqual(seen[:7], ["dialog: Close", "dialog: General", "dialog: Data & Storage", "dialog: Updates",
+                                    "dialog: About", "dialog: Open folder", "dialog: Close"], "Tab from the last")
+        self.assertEqual(seen[7:], seen[1:7], "round again")
+        page_driving.press_keys(d, page_driving.SHIFT, page_driving.TAB)
+        self.assertEqual(d.execute(focus), "dialog: Open folder", "Shift+Tab from the first goes to the last")
+
+        page_driving.press_escape(d)
+        wait_for(lambda: find(d, "[role=dialog]") is None, 5, what="the dialog to close")
+        self.assertEqual(d.execute(focus), "page: Settings", "the focus is back on what opened the dialog")
+        self.assertEqual(errors(d), [])
+
+
 class QuietFiles(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
