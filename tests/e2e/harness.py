@@ -481,5 +481,11 @@ class ProgramTest(unittest.TestCase):
             subprocess.run(["xdotool"] + args, env=self.env, check=True, timeout=20,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def type_text(self, window, typed):
+        """Gives the window the keyboard focus and types the text there, key by key (xdotool)."""
+        for args in (["windowfocus", "--sync", str(window.id)], ["type", "--delay", "60", typed]):
+            subprocess.run(["xdotool"] + args, env=self.env, check=True, timeout=20,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def launch(self, env=None):
         return subprocess.Popen([PROGRAM], env=env or self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
