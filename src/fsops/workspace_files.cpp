@@ -13,6 +13,7 @@
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/text.hpp"
 #include "vp/os/file_id.hpp"
+#include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -108,9 +109,11 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
   // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
   // early (ext4) would make the flush of the new data file, running beside, wait for this copy too.
   (void)os::remove_file(copy);
-  auto file = os::create_new(copy);
+  // Pending while it is written, like a temporary file: a copy is whole or not there.
+  auto file = os::create_pending_file(copy);
   if (!file) return;
-  (void)file->write_all(bytes);
+  if (!file->write_all(bytes)) (void)os::remove_file(copy);
+  os::forget_pending_file(copy);
 }
 
 // Reads the current file and tests its hash; keeps it as the previous version when it matched. Sets the
@@ -205,6 +208,8 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   auto target = resolve_workspace_path(root, rel);
   if (!target) return std::unexpected(target.error());
 
+  // The end of the process waits for the whole save, the previous-version copy and the read-back included.
+  const os::WriteHold in_flight;
   // Held through the read-back, so the answered stamp is of this save's own content.
   const TargetKey file = key_of(*target);
   auto lock = target_locks().for_target(file);

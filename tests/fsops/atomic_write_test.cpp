@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <barrier>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/fsops/stamp.hpp"
+#include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -99,6 +103,29 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   EXPECT_EQ(overran.error().text, "IO: the content's source overran its buffer");
   EXPECT_EQ(test::read_file(target()), content);
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
+  // The content's source stalls (a request body that no longer arrives) past the end's wait.
+  const std::string answer = test::in_child([&] {
+    std::promise<void> resume;
+    auto resumed = resume.get_future().share();
+    const ChunkSource stalling = [resumed, calls = 0](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
+      if (++calls == 2) resumed.wait();
+      if (calls > 3) return 0;
+      std::fill_n(into.begin(), 1000, std::uint8_t{'s'});
+      return 1000;
+    };
+    Outcome<void> written;
+    std::thread writer([&] { written = write_file_atomic(target(), stalling, Overwrite::forbidden); });
+    while (test::names_in(dir.path()).empty()) std::this_thread::yield();
+    std::string out = os::end_writes(std::chrono::milliseconds(50)) ? "finished " : "cut off ";
+    resume.set_value();
+    writer.join();
+    out += written ? "written" : written.error().text;
+    return out + " [" + (test::names_in(dir.path()).empty() ? "" : "left") + "]";
+  });
+  EXPECT_EQ(answer, "cut off NOT_FOUND: replace file: No such file or directory (os error 2) []");
 }
 
 TEST_F(AtomicWrite, WritesToOneTargetStartedAtOnceEachGetATemporaryFile) {
