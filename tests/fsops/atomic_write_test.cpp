@@ -108,17 +108,21 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
 TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
   // The content's source stalls (a request body that no longer arrives) past the end's wait.
   const std::string answer = test::in_child([&] {
-    std::promise<void> resume;
+    std::promise<void> stalled, resume;
     auto resumed = resume.get_future().share();
-    const ChunkSource stalling = [resumed, calls = 0](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
-      if (++calls == 2) resumed.wait();
+    const ChunkSource stalling = [&stalled, resumed,
+                                  calls = 0](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
+      if (++calls == 2) {
+        stalled.set_value();
+        resumed.wait();
+      }
       if (calls > 3) return 0;
       std::fill_n(into.begin(), 1000, std::uint8_t{'s'});
       return 1000;
     };
     Outcome<void> written;
     std::thread writer([&] { written = write_file_atomic(target(), stalling, Overwrite::forbidden); });
-    while (test::names_in(dir.path()).empty()) std::this_thread::yield();
+    if (stalled.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) std::abort();
     std::string out = os::end_writes(std::chrono::milliseconds(50)) ? "finished " : "cut off ";
     resume.set_value();
     writer.join();
