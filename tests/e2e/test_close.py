@@ -28,6 +28,8 @@ setTimeout(() => {
     "x-root": encodeURIComponent(root), "x-rel": "big.bin", "x-mode": "create" } });
 }, 100);
 """
+# Calls a command after the script has answered: the answer may not make it back from a program that ends.
+LATER = "setTimeout(() => window.__VP_BRIDGE__.invoke(%s), 100); return true;"
 UPLOAD_BLOCK = bytes((i * 7 + 1) & 0xFF for i in range(256)) * (MIB // 256)
 
 
@@ -106,9 +108,9 @@ class Close(harness.ProgramTest):
         if way == "close":
             self.close(pid, window)
         elif way == "installer":
-            self.driver.execute("window.__VP_BRIDGE__.invoke('install_from_file', { path: arguments[0] });", installer)
+            self.driver.execute(LATER % "'install_from_file', { path: arguments[0] }", installer)
         else:
-            self.driver.execute("window.__VP_BRIDGE__.invoke('process|restart');")
+            self.driver.execute(LATER % "'process|restart'")
             # The new run's page reports ready by itself.
             wait_for(lambda: len(watcher.maps_of(pid)) == 2, END_BOUND, what="the restarted program")
             self.assertFalse(os.path.exists(self.exit_file), "the process ended instead of starting anew")
