@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # How many jobs the scripts run at once: VP_JOBS, or the number of cores. Sourced by the scripts.
 jobs=${VP_JOBS:-$(nproc)}
 if [[ ! $jobs =~ ^[1-9][0-9]*$ ]]; then
