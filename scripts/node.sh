@@ -59,6 +59,8 @@ export PATH="\$bin:\$PATH"
 if [ -z "\${NODE_EXTRA_CA_CERTS-}" ] && [ -r /etc/ssl/certs/ca-certificates.crt ]; then
   export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
 fi
+# The version is pinned: no advice to install another.
+export npm_config_update_notifier="\${npm_config_update_notifier-false}"
 exec "\$bin/node" "\$bin/../lib/node_modules/npm/bin/$tool-cli.js" "\$@"
 EOF
     chmod 755 "$1/bin/$tool"
