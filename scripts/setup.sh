@@ -26,7 +26,13 @@ done
 
 if ((${#missing[@]})); then
   sudo=""
-  [[ $(id -u) == 0 ]] || sudo="sudo"
+  if [[ $(id -u) != 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing Debian packages: ${missing[*]}. Run ./scripts/setup.sh as root once, or install sudo." >&2
+      exit 1
+    fi
+    sudo="sudo"
+  fi
   echo "Installing: ${missing[*]}"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
