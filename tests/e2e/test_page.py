@@ -358,9 +358,12 @@ window.fetch = function (url, init) { window.__e2eRequests.push(String(url)); re
 class OutsideHost(unittest.TestCase):
     """The built page served by a static server and opened in headless Chromium."""
 
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        harness.require("VP_PAGE_DIST", PAGE_DIST)
+
     def setUp(self):
-        if not PAGE_DIST:
-            self.skipTest("VP_PAGE_DIST is not set")
         self.url = serve(self, functools.partial(QuietFiles, directory=PAGE_DIST))
         self.browser = page_driving.Chromium(before_page=page_driving.ERROR_HOOK + RECORD_TIMERS_AND_REQUESTS)
         self.addCleanup(self.browser.close)
