@@ -147,7 +147,8 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
   auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
   auto held = hold(request, self);
   os::glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-  if (announced && *announced <= kInlineBodyBytes) {
+  // WebKit gives no stream for an empty body either; there is nothing to wait for then.
+  if (!body || (announced && *announced <= kInlineBodyBytes)) {
     auto bytes = read_request_body(body.get(), announced);
     auto payload =
         bytes ? decode_payload(incoming.headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
@@ -155,12 +156,12 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
     return;
   }
   const std::string* type = incoming.headers.find("Content-Type");
-  if (body && type != nullptr && !is_json_media_type(*type)) {
+  if (type != nullptr && !is_json_media_type(*type)) {
     Payload unread = std::make_unique<StreamBody>(hold(body.get(), self), announced);
     dispatch(app, std::move(held), std::move(incoming), std::move(unread));
     return;
   }
-  app.spawn_task([self, held = std::move(held), stream = body ? hold(body.get(), self) : nullptr, announced,
+  app.spawn_task([self, held = std::move(held), stream = hold(body.get(), self), announced,
                   incoming = std::move(incoming)]() mutable {
     auto payload = std::make_shared<std::expected<Payload, std::string>>(std::unexpected(std::string()));
     try {
