@@ -12,7 +12,8 @@ namespace {
 // on Object.prototype, can neither read the key nor make the bridge send a body other than one it built or
 // checked itself (a JSON text, or a real ArrayBuffer or view of one). The rest is the page's own: the
 // command's name is encoded with the page's encodeURIComponent, which sees nothing but the name and cannot
-// move the request off the channel, and the answer is read as the page's objects read it.
+// move the request off the channel (a page may answer a promise of it to hold its own call back, as its
+// tests do), and the answer is read as the page's objects read it.
 constexpr std::string_view kScriptHead = R"JS((function () {
   "use strict";
   if (window.__VP_BRIDGE__) return;
@@ -60,6 +61,8 @@ constexpr std::string_view kScriptTail = R"JS(";
       size = typedLength(body);
       type = "application/json";
     }
+    var name = encodeURIComponent(cmd);
+    if (typeof name !== "string") name = await name;
     // Objects without a prototype: nothing that a page puts on Object.prototype is consulted when they are
     // filled or when fetch reads them.
     var headers = create(null);
@@ -68,10 +71,10 @@ constexpr std::string_view kScriptTail = R"JS(";
     var extra = (options && options.headers) || {};
     var names = keys(extra);
     for (var i = 0; i < names.length; i++) {
-      var name = names[i];
-      var lower = lowerCase(name);
+      var header = names[i];
+      var lower = lowerCase(header);
       if (lower === KEY_HEADER) continue;
-      headers[name] = toText(extra[name]);
+      headers[header] = toText(extra[header]);
       if (lower === "content-type") ownType = true;
       if (lower === "x-body-length") ownLength = true;
     }
@@ -84,7 +87,7 @@ constexpr std::string_view kScriptTail = R"JS(";
     init.headers = headers;
     var response;
     try {
-      response = await send(global, CHANNEL + encodeURIComponent(cmd), init);
+      response = await send(global, CHANNEL + name, init);
     } catch (e) {
       throw "the command channel failed: " + String(e);
     }
