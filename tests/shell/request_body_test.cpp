@@ -18,7 +18,8 @@ constexpr char kMismatch[] = "the request body does not match its announced leng
 constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
 
 vp::os::glib::Object<GInputStream> stream_of(const Bytes& bytes) {
-  return vp::os::glib::Object<GInputStream>(g_memory_input_stream_new_from_data(bytes.data(), bytes.size(), nullptr));
+  return vp::os::glib::Object<GInputStream>(
+      g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
 }
 
 Bytes pattern(std::size_t size) {
