@@ -9,11 +9,13 @@ import harness
 from harness import wait_for
 
 # Holds back the page's own window|destroy calls (they fail and the page keeps its window) until the test
-# lets them through.
+# lets them through: the bridge encodes a command's name with the page's encodeURIComponent.
 HOLD_PAGE_DESTROY = """
-const realFetch = window.fetch.bind(window);
-window.fetch = (url, init) => String(url).endsWith("/window%7Cdestroy") && !window.__e2eLetThrough
-  ? Promise.reject(new TypeError("held by the test")) : realFetch(url, init);
+const encode = window.encodeURIComponent;
+window.encodeURIComponent = (text) => {
+  if (text === "window|destroy" && !window.__e2eLetThrough) throw new TypeError("held by the test");
+  return encode(text);
+};
 """
 
 # Starts a command without waiting; window.__e2eAnswer becomes ["ok", value] or ["error", text].

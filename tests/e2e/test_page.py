@@ -37,16 +37,17 @@ new MutationObserver(() => { if (seen[seen.length - 1] !== status.textContent) s
   .observe(status, { childList: true, characterData: true, subtree: true });
 """
 
-# Holds the program's restart back until the test lets it through, so that the page can still be read.
+# Holds the program's restart back until the test lets it through, so that the page can still be read: the
+# bridge waits for a promise of the command's name from the page's encodeURIComponent.
 HOLD_RESTART = """
-const realFetch = window.fetch.bind(window);
+const encode = window.encodeURIComponent;
 let letThrough;
 const held = new Promise((resolve) => { letThrough = resolve; });
 window.__e2eLetRestart = () => letThrough();
-window.fetch = (url, init) => {
-  if (!decodeURIComponent(String(url)).endsWith("/process|restart")) return realFetch(url, init);
+window.encodeURIComponent = (text) => {
+  if (text !== "process|restart") return encode(text);
   window.__e2eRestartAsked = true;
-  return held.then(() => realFetch(url, init));
+  return held.then(() => encode(text));
 };
 """
 
