@@ -1,8 +1,11 @@
-// Lookup and decompression of the built-in page assets, as the asset origin serves them.
+// Lookup and decompression of the built-in page assets, as the asset origin serves them, beside the
+// floor: the Brotli library's one-shot decoder on the same bytes into a buffer already of the right size.
 #include <benchmark/benchmark.h>
+#include <brotli/decode.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "vp/main/page_assets.hpp"
 
@@ -29,6 +32,25 @@ void BM_FindAndDecompressLargest(benchmark::State& state) {
   state.SetLabel(path + ", " + std::to_string(largest().length) + " bytes compressed");
 }
 BENCHMARK(BM_FindAndDecompressLargest)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same stream decoded by BrotliDecoderDecompress, with no lookup, no growing of the output
+// and no allocation in the loop.
+void BM_BaselineBrotliDecodeLargest(benchmark::State& state) {
+  const auto& entry = largest();
+  std::vector<std::uint8_t> out(vp::main::page_asset_table().get(entry.key)->size());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::size_t size = out.size();
+    if (BrotliDecoderDecompress(entry.length, entry.data, &size, out.data()) != BROTLI_DECODER_RESULT_SUCCESS) {
+      state.SkipWithError("the stream does not decode");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+    bytes += size;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_BaselineBrotliDecodeLargest)->Unit(benchmark::kMillisecond);
 
 // The same through the asset origin, with the content type.
 void BM_ServeLargest(benchmark::State& state) {

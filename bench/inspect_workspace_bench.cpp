@@ -1,6 +1,10 @@
-// inspect_workspace of a folder with 100,000 entries: the work is bounded by the entry limit.
+// inspect_workspace of a folder with 100,000 entries: the work is bounded by the entry limit. Beside it
+// the floor: a plain readdir of as many entries, each looked at with fstatat as the inspection does.
 // Usage: inspect_workspace_bench [benchmark options]; the folder is made under the temporary folder.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,30 @@ void BM_InspectWorkspace100k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InspectWorkspace100k)->Unit(benchmark::kMillisecond);
+
+// Baseline: the first INSPECT_ENTRY_LIMIT entries by readdir and fstatat, nothing else.
+void BM_BaselineReaddirAndStat100k(benchmark::State& state) {
+  const std::string root = large_folder().string();
+  for (auto _ : state) {
+    DIR* dir = ::opendir(root.c_str());
+    if (dir == nullptr) {
+      state.SkipWithError("opendir failed");
+      break;
+    }
+    std::size_t seen = 0;
+    struct stat st {};
+    while (seen < vp::fsops::INSPECT_ENTRY_LIMIT) {
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) break;
+      if (entry->d_name[0] == '.') continue;
+      ++seen;
+      benchmark::DoNotOptimize(::fstatat(::dirfd(dir), entry->d_name, &st, 0));
+    }
+    ::closedir(dir);
+    if (seen != vp::fsops::INSPECT_ENTRY_LIMIT) state.SkipWithError("unexpected entry count");
+  }
+}
+BENCHMARK(BM_BaselineReaddirAndStat100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,7 +20,24 @@ string(JSON vp_found ERROR_VARIABLE vp_error GET "${vp_text}" version)
 vp_check_page_version(package.json "${vp_found}")
 
 if(VP_BUILD_PAGE AND VP_PAGE_DIST STREQUAL "")
-  find_program(NPM_EXECUTABLE npm REQUIRED)
+  # The pinned Node.js and npm that scripts/setup.sh puts in .cache/node (scripts/node.sh); without them,
+  # the npm on PATH, when its Node is new enough for the page's tools.
+  set(VP_NPM ${CMAKE_SOURCE_DIR}/.cache/node/bin/npm)
+  if(NOT EXISTS ${VP_NPM})
+    find_program(VP_PATH_NPM npm)
+    find_program(VP_PATH_NODE node)
+    if(NOT VP_PATH_NPM OR NOT VP_PATH_NODE)
+      message(FATAL_ERROR "No Node.js to build the page with: run ./scripts/setup.sh, which puts the pinned "
+        "one in .cache/node.")
+    endif()
+    execute_process(COMMAND ${VP_PATH_NODE} -p "process.versions.node" OUTPUT_VARIABLE vp_node_version
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(vp_node_version VERSION_LESS 20.19)
+      message(FATAL_ERROR "${VP_PATH_NODE} is Node.js ${vp_node_version}, too old for the page's tools (20.19 "
+        "or newer): run ./scripts/setup.sh, which puts the pinned one in .cache/node.")
+    endif()
+    set(VP_NPM ${VP_PATH_NPM})
+  endif()
   set(VP_PAGE_DIST_DIR ${CMAKE_BINARY_DIR}/page-dist)
   set(VP_PAGE_STAMP ${CMAKE_BINARY_DIR}/page-dist.stamp)
   file(GLOB_RECURSE VP_PAGE_SOURCES CONFIGURE_DEPENDS
@@ -30,7 +47,7 @@ if(VP_BUILD_PAGE AND VP_PAGE_DIST STREQUAL "")
   list(FILTER VP_PAGE_SOURCES EXCLUDE REGEX "/node_modules/|/dist/|\\.test\\.tsx?$")
   add_custom_command(
     OUTPUT ${VP_PAGE_STAMP}
-    COMMAND ${NPM_EXECUTABLE} run --silent build -- --outDir ${VP_PAGE_DIST_DIR} --emptyOutDir --logLevel warn
+    COMMAND ${VP_NPM} run --silent build -- --outDir ${VP_PAGE_DIST_DIR} --emptyOutDir --logLevel warn
     COMMAND ${CMAKE_COMMAND} -E touch ${VP_PAGE_STAMP}
     WORKING_DIRECTORY ${VP_PAGE_SOURCE_DIR}
     DEPENDS ${VP_PAGE_SOURCES}

@@ -2,13 +2,14 @@
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in build/fuzz and runs each for a bounded
 # time (VP_FUZZ_SECONDS, default 20), side by side. Every folder fuzz/corpus/<name>/ holds the seeds of
 # the target <name>_fuzz; arguments name the targets to run (default: all). Fails when a fuzzer finds a
-# crash or a broken property.
+# crash or a broken property. VP_JOBS (default: the number of cores) is how many compile jobs build them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 seconds=${VP_FUZZ_SECONDS:-20}
 
 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
-cmake --build build/fuzz
+cmake --build build/fuzz -j "$jobs"
 
 if (($# == 0)); then
   set -- $(cd fuzz/corpus && ls -d */ | tr -d /)

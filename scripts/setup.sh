@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on Debian 12. Safe to run again: it installs only
-# what is missing, and runs `apt-get update` once when it has to install anything.
+# Installs everything the build and the tests need on Debian 12: the Debian packages, the pinned Node.js
+# and npm (scripts/node.sh) and the page's packages. Safe to run again: it installs only what is
+# missing, and runs `apt-get update` once when it has to install anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node.sh
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -10,7 +12,6 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libxml2-dev libnotify-dev libasio-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16
-  nodejs npm
   xvfb xauth xdotool dbus dbus-x11 python3 python3-xlib python3-dbus python3-gi
   minisign openssl ca-certificates curl libfiu-dev fiu-utils util-linux
   chromium chromium-driver
@@ -22,29 +23,34 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-# A node from elsewhere (nvm, a tarball) serves as well as Debian's.
-if command -v node >/dev/null && command -v npm >/dev/null; then
-  filtered=()
-  for p in "${missing[@]}"; do [[ $p == nodejs || $p == npm ]] || filtered+=("$p"); done
-  missing=("${filtered[@]+"${filtered[@]}"}")
-fi
 
 if ((${#missing[@]})); then
   sudo=""
-  [[ $(id -u) == 0 ]] || sudo="sudo"
+  if [[ $(id -u) != 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing Debian packages: ${missing[*]}. Run ./scripts/setup.sh as root once, or install sudo." >&2
+      exit 1
+    fi
+    sudo="sudo"
+  fi
   echo "Installing: ${missing[*]}"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 fi
 
-# The page's packages, exactly as the lock file records them.
-if [[ ! -f page/node_modules/.package-lock.json ]] || ! cmp -s page/package-lock.json page/node_modules/.vp-lock-copy; then
-  (cd page && npm ci --no-audit --no-fund)
-  cp page/package-lock.json page/node_modules/.vp-lock-copy
-fi
-if [[ -f tests/e2e/package-lock.json ]]; then
-  if [[ ! -f tests/e2e/node_modules/.package-lock.json ]] || ! cmp -s tests/e2e/package-lock.json tests/e2e/node_modules/.vp-lock-copy; then
-    (cd tests/e2e && npm ci --no-audit --no-fund)
-    cp tests/e2e/package-lock.json tests/e2e/node_modules/.vp-lock-copy
+vp_node_install
+vp_node_use
+
+# The page's packages, exactly as the lock file records them, installed again when the lock or the npm
+# that installs them changes.
+npm_ci() {
+  local stamp="$1/node_modules/.vp-installed"
+  local want
+  want="$(sha256sum "$1/package-lock.json" | cut -d' ' -f1) npm $VP_NPM_VERSION"
+  if [[ ! -f $stamp || $(<"$stamp") != "$want" ]]; then
+    (cd "$1" && npm ci --no-audit --no-fund)
+    echo "$want" >"$stamp"
   fi
-fi
+}
+npm_ci page
+if [[ -f tests/e2e/package-lock.json ]]; then npm_ci tests/e2e; fi

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Lints first, then builds everything and runs every test: the C++ tests in a plain and in a sanitizer
 # build, the page's tests, the end-to-end tests of the real executable under Xvfb, and a bounded
-# fuzzing run.
+# fuzzing run. VP_JOBS (default: the number of cores) is how many compile, clang-tidy and test jobs run
+# at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+source scripts/jobs.sh
+source scripts/node.sh
+vp_node_use
 
 echo "== lint"
 # The page's ESLint and the C++ formatting need nothing built; clang-tidy runs after the test build,
@@ -44,7 +47,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --timeout 600 -j "$jobs" -LE 'e2e|slow|no-sanitizer'
 
 echo "== end-to-end tests"
-ctest --test-dir build/test --output-on-failure --timeout 600 -j 4 -L 'e2e|slow'
+# Each suite runs its own X server, WebDriver and program: at most four at once.
+ctest --test-dir build/test --output-on-failure --timeout 600 -j "$((jobs < 4 ? jobs : 4))" -L 'e2e|slow'
 
 if [[ -x scripts/fuzz.sh ]]; then
   echo "== fuzzing"

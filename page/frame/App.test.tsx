@@ -97,6 +97,34 @@ test("the Settings dialog moves between its tabs and closes", async () => {
   expect(getState().settingsTab).toBeNull();
 });
 
+test("the Settings dialog keeps Tab inside while open and gives the focus back when closed", async () => {
+  const user = await openPreviewWorkspace();
+  const settings = screen.getByRole("button", { name: "Settings" });
+  await user.click(settings);
+  const dialog = screen.getByRole("dialog", { name: "Settings" });
+  await user.click(within(dialog).getByRole("button", { name: "Updates" }));
+  const close = within(dialog).getByRole("button", { name: "Close" });
+  const last = within(dialog).getByRole("tabpanel");
+  close.focus();
+
+  // Round the dialog's controls twice each way: the focus never leaves it.
+  const seen: Element[] = [];
+  for (let i = 0; i < 30; i++) {
+    await user.tab();
+    seen.push(document.activeElement!);
+  }
+  expect(seen.filter((el) => !dialog.contains(el))).toEqual([]);
+  last.focus();
+  await user.tab();
+  expect(close).toHaveFocus();
+  await user.tab({ shift: true });
+  expect(last).toHaveFocus();
+
+  await user.keyboard("{Escape}");
+  expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  expect(settings).toHaveFocus();
+});
+
 test("a folder that cannot be shown ends in an error toast", async () => {
   const user = await openPreviewWorkspace();
   vi.spyOn(getPlatform(), "openFolder").mockRejectedValue("NOT_FOUND: folder not available: gone");

@@ -9,7 +9,28 @@ export interface DialogProps {
   children: ReactNode;
 }
 
-/** A modal panel over the page; Escape, the close button and a click beside it close it. */
+const FOCUSABLE = "a[href], button, input, select, textarea, [tabindex]";
+
+// WebKitGTK reports Shift+Tab (the key ISO_Left_Tab) with the key "Unidentified"; its code is "Tab".
+function isTab(e: KeyboardEvent): boolean {
+  return e.key === "Tab" || e.code === "Tab";
+}
+
+/** The controls inside `root` that Tab reaches, in order. */
+function tabStops(root: HTMLElement): HTMLElement[] {
+  return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
+    (el) =>
+      el.tabIndex >= 0 &&
+      !el.matches(":disabled") &&
+      !(el instanceof HTMLInputElement && el.type === "hidden") &&
+      el.closest("[hidden], [inert]") === null,
+  );
+}
+
+/**
+ * A modal panel over the page; Escape, the close button and a click beside it close it. While it is open,
+ * Tab and Shift+Tab go round its own controls; when it closes, the focus goes back to where it was.
+ */
 export function Dialog({ title, width, onClose, children }: DialogProps) {
   const titleId = useId();
   const panel = useRef<HTMLDivElement>(null);
@@ -20,14 +41,18 @@ export function Dialog({ title, width, onClose, children }: DialogProps) {
     return () => before?.focus?.();
   }, []);
 
-  // On the document, so Escape works also after the focused control went away.
+  // On the document, so that the keys work also after the focused control went away.
   const close = useRef(onClose);
   useLayoutEffect(() => {
     close.current = onClose;
   });
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") close.current();
+      if (e.key === "Escape") {
+        close.current();
+      } else if (isTab(e) && !e.altKey && !e.ctrlKey && !e.metaKey && panel.current) {
+        keepTabInside(panel.current, e);
+      }
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
@@ -59,4 +84,23 @@ export function Dialog({ title, width, onClose, children }: DialogProps) {
       </div>
     </div>
   );
+}
+
+/** Moves the focus round from the last control to the first and back, instead of out of the panel. */
+function keepTabInside(panel: HTMLElement, e: KeyboardEvent): void {
+  const stops = tabStops(panel);
+  const active = document.activeElement;
+  const inside = active instanceof HTMLElement && panel.contains(active) && active !== panel;
+  const first = stops[0];
+  const last = stops[stops.length - 1];
+  let next: HTMLElement | undefined;
+  if (e.shiftKey) {
+    if (!inside || active === first) next = last;
+  } else if (!inside || active === last) {
+    next = first;
+  }
+  if (next !== undefined || stops.length === 0) {
+    e.preventDefault();
+    next?.focus();
+  }
 }

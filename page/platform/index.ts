@@ -2,6 +2,7 @@ export { invoke, isNativeHost, listen } from "./bridge";
 export { ERROR_CODES, PlatformError } from "./errors";
 export type { ErrorCode } from "./errors";
 export { hashBytes, hashText } from "./hash";
+export { parentFolder } from "./paths";
 export { MemoryPlatform } from "./memory";
 export type { MemoryPlatformHooks } from "./memory";
 export { NativePlatform } from "./native";

@@ -24,7 +24,11 @@ const strictDecoder = new TextDecoder("utf-8", { fatal: true });
 
 export interface MemoryPlatformHooks {
   /** What the open-file picker answers; without it the picker answers null. */
-  pickOpenFile?: (title: string, filters: FileFilter[]) => string | null | Promise<string | null>;
+  pickOpenFile?: (
+    title: string,
+    filters: FileFilter[],
+    startIn?: string | null,
+  ) => string | null | Promise<string | null>;
 }
 
 function fail(code: PlatformError["code"], message: string): never {
@@ -182,8 +186,16 @@ export class MemoryPlatform implements Platform {
     return PREVIEW_WORKSPACE;
   }
 
-  async pickOpenFile(title: string, filters: FileFilter[]): Promise<string | null> {
-    return this.hooks.pickOpenFile ? await this.hooks.pickOpenFile(title, filters) : null;
+  async pickOpenFile(
+    title: string,
+    filters: FileFilter[],
+    startIn?: string | null,
+  ): Promise<string | null> {
+    return this.hooks.pickOpenFile ? await this.hooks.pickOpenFile(title, filters, startIn) : null;
+  }
+
+  async downloadsFolder(): Promise<string | null> {
+    return DOWNLOADS_DIR;
   }
 
   async pickSaveFile(

@@ -95,6 +95,15 @@ test("pickers go through the shell's dialogs; a dialog failure reaches the calle
   expect(await p.pickOpenFile("Installer", filters)).toBeNull();
   expect(await p.pickSaveFile("Save", "backup.zip", [])).toBe("C:\\out.zip");
   expect(bridge.calls[1].payload).toEqual({ title: "Installer", directory: false, multiple: false, filters });
+  // A folder to start in goes as the default path; without one the shell chooses.
+  await p.pickFolder("Choose", "/home/ana");
+  await p.pickOpenFile("Installer", filters, "/home/ana/Downloads");
+  await p.pickFolder("Choose", null);
+  expect(bridge.calls.slice(3).map((c) => c.payload)).toEqual([
+    { title: "Choose", directory: true, multiple: false, defaultPath: "/home/ana" },
+    { title: "Installer", directory: false, multiple: false, filters, defaultPath: "/home/ana/Downloads" },
+    { title: "Choose", directory: true, multiple: false },
+  ]);
 
   installBridge({
     "dialog|open": () => {
@@ -102,6 +111,19 @@ test("pickers go through the shell's dialogs; a dialog failure reaches the calle
     },
   });
   await expect(p.pickOpenFile("Installer", filters)).rejects.toBe("dialog failed");
+});
+
+test("the Downloads folder is the path facility's, or null when the system names none", async () => {
+  const bridge = installBridge({ "path|resolve_directory": () => "/home/ana/Downloads" });
+  const p = new NativePlatform();
+  expect(await p.downloadsFolder()).toBe("/home/ana/Downloads");
+  expect(bridge.calls[0]).toMatchObject({ cmd: "path|resolve_directory", payload: { directory: "download" } });
+  installBridge({
+    "path|resolve_directory": () => {
+      throw "invalid args `directory` for command `path|resolve_directory`: the folder download is not defined on this system";
+    },
+  });
+  expect(await p.downloadsFolder()).toBeNull();
 });
 
 test("a close request destroys the window only when the handler allows it", async () => {

@@ -39,6 +39,10 @@ function onePath(answer: unknown): string | null {
   return null;
 }
 
+function startingIn(folder: string | null | undefined): { defaultPath?: string } {
+  return folder ? { defaultPath: folder } : {};
+}
+
 /** The backend inside the host: each operation is one host command. */
 export class NativePlatform implements Platform {
   appInfo(): Promise<AppInfo> {
@@ -53,14 +57,27 @@ export class NativePlatform implements Platform {
     await command("save_app_config", { content });
   }
 
-  // Dialog failures reach the caller as they are: they are not file-service errors.
-  async pickFolder(title: string): Promise<string | null> {
-    return onePath(await invoke("dialog|open", { title, directory: true, multiple: false }));
+  // Dialog failures reach the caller as they are: they are not file-service errors. Without a folder
+  // to start in, the shell's picker starts in the home folder.
+  async pickFolder(title: string, startIn?: string | null): Promise<string | null> {
+    return onePath(
+      await invoke("dialog|open", { title, directory: true, multiple: false, ...startingIn(startIn) }),
+    );
   }
 
-  async pickOpenFile(title: string, filters: FileFilter[]): Promise<string | null> {
+  async pickOpenFile(
+    title: string,
+    filters: FileFilter[],
+    startIn?: string | null,
+  ): Promise<string | null> {
     return onePath(
-      await invoke("dialog|open", { title, directory: false, multiple: false, filters }),
+      await invoke("dialog|open", {
+        title,
+        directory: false,
+        multiple: false,
+        filters,
+        ...startingIn(startIn),
+      }),
     );
   }
 
@@ -70,6 +87,15 @@ export class NativePlatform implements Platform {
     filters: FileFilter[],
   ): Promise<string | null> {
     return onePath(await invoke("dialog|save", { title, defaultPath: defaultName, filters }));
+  }
+
+  async downloadsFolder(): Promise<string | null> {
+    try {
+      const folder = await invoke<unknown>("path|resolve_directory", { directory: "download" });
+      return typeof folder === "string" && folder !== "" ? folder : null;
+    } catch {
+      return null; // a system without a Downloads folder of its own
+    }
   }
 
   inspectWorkspace(root: string): Promise<WorkspaceInspection> {

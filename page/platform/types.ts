@@ -61,9 +61,12 @@ export interface Platform {
   loadConfig(): Promise<string | null>;
   saveConfig(content: string): Promise<void>;
 
-  pickFolder(title: string): Promise<string | null>;
-  pickOpenFile(title: string, filters: FileFilter[]): Promise<string | null>;
+  /** Pickers start in `startIn` when it is given, else in the user's home folder. */
+  pickFolder(title: string, startIn?: string | null): Promise<string | null>;
+  pickOpenFile(title: string, filters: FileFilter[], startIn?: string | null): Promise<string | null>;
   pickSaveFile(title: string, defaultName: string, filters: FileFilter[]): Promise<string | null>;
+  /** The user's Downloads folder, or null when the system names none; never fails. */
+  downloadsFolder(): Promise<string | null>;
 
   inspectWorkspace(root: string): Promise<WorkspaceInspection>;
   readText(root: string, rel: string): Promise<ReadTextResult>;

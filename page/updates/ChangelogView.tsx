@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { APP_VERSION } from "../model/constants";
 import { joinClasses } from "../frame/joinClasses";
 import { recentVersions, type ChangelogEntry } from "./changelog";
@@ -6,10 +6,31 @@ import { InlineMarkupText } from "./InlineMarkupText";
 import { changelogEntries } from "./releaseNotes";
 import "./updates.css";
 
-/** Tabs for the installed version and the ones before it, with the chosen version's notes. */
+/** The tab that a key of the tab list moves to from tab `at` of `count`, or null for other keys. */
+function tabForKey(key: string, at: number, count: number): number | null {
+  switch (key) {
+    case "ArrowRight":
+      return (at + 1) % count;
+    case "ArrowLeft":
+      return (at - 1 + count) % count;
+    case "Home":
+      return 0;
+    case "End":
+      return count - 1;
+    default:
+      return null;
+  }
+}
+
+/**
+ * Tabs for the installed version and the ones before it, with the chosen version's notes. Only the chosen
+ * tab is a Tab stop; the arrow keys, Home and End choose and focus another.
+ */
 export function ChangelogView() {
   const versions = useMemo(() => recentVersions(changelogEntries, APP_VERSION, 5), []);
   const [chosen, setChosen] = useState(0);
+  const ids = useId();
+  const tabs = useRef<(HTMLButtonElement | null)[]>([]);
 
   if (versions.length === 0) {
     return (
@@ -19,15 +40,37 @@ export function ChangelogView() {
     );
   }
   const entry = versions[chosen];
+  const tabId = (i: number) => ids + "-tab-" + i;
+  const panelId = ids + "-panel";
+
+  const onKeyDown = (e: KeyboardEvent) => {
+    const next = tabForKey(e.key, chosen, versions.length);
+    if (next === null) return;
+    e.preventDefault();
+    setChosen(next);
+    tabs.current[next]?.focus();
+  };
+
   return (
     <div className="vp-upd-changelog" data-changelog="">
-      <div className="vp-upd-tabs" role="tablist" aria-label="Changelog versions">
+      <div
+        className="vp-upd-tabs"
+        role="tablist"
+        aria-label="Changelog versions"
+        onKeyDown={onKeyDown}
+      >
         {versions.map((v, i) => (
           <button
             key={v.version}
+            ref={(el) => {
+              tabs.current[i] = el;
+            }}
             type="button"
             role="tab"
+            id={tabId(i)}
             aria-selected={v === entry}
+            aria-controls={panelId}
+            tabIndex={v === entry ? 0 : -1}
             data-changelog-tab={v.version}
             className={joinClasses("vp-upd-tab", v === entry && "is-chosen")}
             onClick={() => setChosen(i)}
@@ -36,14 +79,29 @@ export function ChangelogView() {
           </button>
         ))}
       </div>
-      <ChangelogBody entry={entry} />
+      <ChangelogBody entry={entry} id={panelId} labelledBy={tabId(chosen)} />
     </div>
   );
 }
 
-function ChangelogBody({ entry }: { entry: ChangelogEntry }) {
+function ChangelogBody({
+  entry,
+  id,
+  labelledBy,
+}: {
+  entry: ChangelogEntry;
+  id: string;
+  labelledBy: string;
+}) {
   return (
-    <div className="vp-upd-changelog-body" role="tabpanel" data-changelog-body="">
+    <div
+      className="vp-upd-changelog-body"
+      role="tabpanel"
+      id={id}
+      aria-labelledby={labelledBy}
+      tabIndex={0}
+      data-changelog-body=""
+    >
       <div className="vp-upd-entry-head">
         <span className="vp-upd-entry-title">{"Velloran Planner " + entry.version}</span>
         {entry.version === APP_VERSION && <span className="vp-upd-installed">Installed</span>}

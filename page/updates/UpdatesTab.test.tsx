@@ -165,27 +165,36 @@ describe("inside the host", () => {
 });
 
 describe("installing from a file", () => {
+  const DOWNLOADS = "C:\\Users\\me\\Downloads";
+
   function setUp(pick: () => unknown, install: () => unknown = () => null) {
-    const host = installFakeHost({ "dialog|open": pick, install_from_file: install });
+    const host = installFakeHost({
+      "path|resolve_directory": ({ directory }) => (directory === "download" ? DOWNLOADS : null),
+      "dialog|open": pick,
+      install_from_file: install,
+    });
     initPlatform();
     renderTab({ checkedAt: null });
     return host;
   }
 
-  test("asks for one installer file and hands it over", async () => {
+  test("asks for one installer file, starting in the Downloads folder, and hands it over", async () => {
     const path = "C:\\Users\\me\\Downloads\\Velloran Planner_1.4.1_x64-setup.exe";
     const host = setUp(() => path);
     await userEvent.click(button("Install a newer version…"));
-    expect(host.calls[0]).toEqual({
-      cmd: "dialog|open",
-      payload: {
-        title: "Choose a Velloran Planner installer",
-        directory: false,
-        multiple: false,
-        filters: [{ name: "Velloran Planner installer", extensions: ["exe"] }],
+    expect(host.calls.slice(1)).toEqual([
+      {
+        cmd: "dialog|open",
+        payload: {
+          title: "Choose a Velloran Planner installer",
+          directory: false,
+          multiple: false,
+          filters: [{ name: "Velloran Planner installer", extensions: ["exe"] }],
+          defaultPath: DOWNLOADS,
+        },
       },
-    });
-    expect(host.calls[1]).toEqual({ cmd: "install_from_file", payload: { path } });
+      { cmd: "install_from_file", payload: { path } },
+    ]);
     expect(statusLine()).toHaveTextContent(INSTALLING);
     for (const b of actionButtons()) expect(b).toBeDisabled();
   });
@@ -203,7 +212,21 @@ describe("installing from a file", () => {
     await userEvent.click(button("Install a newer version…"));
     expect(statusLine()).toHaveTextContent("Checked automatically once a day.");
     for (const b of actionButtons()) expect(b).toBeEnabled();
-    expect(host.commands).toEqual(["dialog|open"]);
+    expect(host.commands).toEqual(["path|resolve_directory", "dialog|open"]);
+  });
+
+  test("without a Downloads folder the picker starts where the host starts it", async () => {
+    const host = installFakeHost({
+      "path|resolve_directory": () => {
+        throw "invalid args `directory` for command `path|resolve_directory`: the folder download is not defined on this system";
+      },
+      "dialog|open": () => null,
+    });
+    initPlatform();
+    renderTab();
+    await userEvent.click(button("Install a newer version…"));
+    expect(host.calls[1].payload).not.toHaveProperty("defaultPath");
+    expect(statusLine()).toHaveTextContent("Checked automatically once a day.");
   });
 
   test("a refused installer shows the host's message and enables the buttons", async () => {

@@ -45,9 +45,15 @@ export function UpdatesTab() {
   }
 
   async function installFromFile() {
+    const platform = getPlatform();
     let path: string | null;
     try {
-      path = await getPlatform().pickOpenFile("Choose a Velloran Planner installer", INSTALLER_FILTERS);
+      // Installers are downloaded: the picker starts in the Downloads folder.
+      path = await platform.pickOpenFile(
+        "Choose a Velloran Planner installer",
+        INSTALLER_FILTERS,
+        await platform.downloadsFolder(),
+      );
     } catch {
       return;
     }

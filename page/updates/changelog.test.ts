@@ -145,18 +145,27 @@ describe("shipped release notes", () => {
   });
 
   test("join the indented continuation of 1.1.0 into one bullet", () => {
-    const backups = changelogEntries.find((e) => e.version === "1.1.0")!.sections[1];
-    expect(backups.items).toHaveLength(1);
-    expect(backups.items[0]).toMatch(/ZIP archive, and restore .* planner; the current workspace/);
+    const problems = changelogEntries.find((e) => e.version === "1.1.0")!.sections[1];
+    expect(problems.items).toHaveLength(1);
+    expect(problems.items[0]).toMatch(/the reason and offers .* another folder; the settings file keeps the old folder, so that/);
   });
 
   // Features the planner does not have: its look follows the system, its window always opens centred at
-  // its own size, and the notes must hold for the Linux build as well as a Windows one.
+  // its own size, and the notes must hold for the Linux build as well as a Windows one. Nor is the
+  // planning itself built: no goals, plans or images, no Trash, backups, drafts, conflicts or save state.
   test.each([
     ["a choice of theme", /choice between the light and the dark/i],
     ["a remembered window size or position", /window remembers/i],
     ["a Windows notification", /Windows notification/i],
     ["a Start menu entry or an .exe to start", /Start menu|velloran-planner\.exe/i],
+    ["goals, plans or what they plan", /\b(goals?|plans?|targets?|pulls?|pity|banners?|forecasts?|currency|spending)\b/i],
+    ["images, galleries or cropping", /\b(images?|artwork|galler(y|ies)|crop)/i],
+    ["a Trash", /\bTrash\b/],
+    ["backups or restoring", /backup|\bZIP\b|restor/i],
+    ["drafts of unsaved work", /\bdrafts?\b|unsaved/i],
+    ["a conflict prompt", /conflict|changed the data file/i],
+    ["a save indicator or editing", /save indicator|"Saved"|\bundo (and|or) redo cover/i],
+    ["goal sheets", /sheet|workbook|spreadsheet/i],
   ])("promise no %s", (_what, promise) => {
     const texts = changelogEntries.flatMap((e) => [e.intro, ...e.sections.flatMap((s) => [s.title, ...s.items])]);
     expect(texts.filter((text) => promise.test(text))).toEqual([]);

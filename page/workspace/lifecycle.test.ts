@@ -109,6 +109,21 @@ test("a cancelled or failing picker changes nothing", async () => {
   expect(getState()).toMatchObject({ phase: "first-run", toasts: [{ kind: "error", text: "The folder picker could not be opened: dialog failed" }] });
 });
 
+test("the folder picker starts beside the open or failed workspace, else where the host starts it", async () => {
+  const pick = vi.spyOn(platform, "pickFolder");
+  await startBoot(platform);
+  await chooseWorkspaceFolder();
+  expect(getState().workspace?.root).toBe(ROOT);
+  await chooseWorkspaceFolder();
+  setState({ phase: "problem", workspace: null, problem: { path: "/Plans/Gone", message: "gone" } });
+  await chooseWorkspaceFolder();
+  expect(pick.mock.calls).toEqual([
+    ["Choose a workspace folder", null],
+    ["Choose a workspace folder", "/"],
+    ["Choose a workspace folder", "/Plans"],
+  ]);
+});
+
 test("no picker opens while a file operation runs", async () => {
   await startBoot(platform);
   const pick = vi.spyOn(platform, "pickFolder");

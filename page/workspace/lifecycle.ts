@@ -1,5 +1,5 @@
 import { DATA_FILE_NAME, GAME_FOLDERS } from "../model/constants";
-import { getPlatform, initPlatform, PlatformError, type Platform } from "../platform";
+import { getPlatform, initPlatform, parentFolder, PlatformError, type Platform } from "../platform";
 import { BUSY_MESSAGE, showToast } from "./actions";
 import { AutosaveController, setAutosave } from "./autosave";
 import { emptyConfig, parseConfig, serialiseConfig, withActiveWorkspace } from "./config";
@@ -156,6 +156,13 @@ export async function openWorkspaceFolder(root: string): Promise<void> {
   }
 }
 
+/** Where the folder picker starts: beside the open, failed or remembered workspace, if there is one. */
+function pickerStart(): string | null {
+  const { workspace, problem, config } = getState();
+  const current = workspace?.root ?? problem?.path ?? config?.workspacePath ?? null;
+  return current === null ? null : parentFolder(current);
+}
+
 /** Asks the user for a folder and opens it; a cancelled picker changes nothing. */
 export async function chooseWorkspaceFolder(): Promise<void> {
   if (getState().busy !== null) {
@@ -164,7 +171,7 @@ export async function chooseWorkspaceFolder(): Promise<void> {
   }
   let root: string | null;
   try {
-    root = await getPlatform().pickFolder("Choose a workspace folder");
+    root = await getPlatform().pickFolder("Choose a workspace folder", pickerStart());
   } catch (err) {
     showToast("The folder picker could not be opened: " + messageOf(err), "error");
     return;

@@ -8,6 +8,7 @@
 
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/text.hpp"
+#include "vp/os/pending_writes.hpp"
 #include "vp/os/process.hpp"
 
 namespace vp::fsops {
@@ -17,7 +18,11 @@ CodedError already_exists(const os::Path& target) {
   return coded_error(Code::EXISTS, path_text(target) + " already exists");
 }
 
-void discard(const os::Path& temp) { (void)os::remove_file(temp); }
+// Removed before it is forgotten: until then the end of the process waits for it.
+void discard(const os::Path& temp) {
+  (void)os::remove_file(temp);
+  os::forget_pending_file(temp);
+}
 
 // Removes a temporary file on every way out of its writing, a thrown one too, unless it is kept.
 struct TemporaryFile {
@@ -94,7 +99,8 @@ Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source
   os::Path temp =
       split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(), name_time_ns());
 
-  auto file = os::create_new(temp);
+  // Pending until it is renamed or removed: an end of the process that cannot wait for it removes it.
+  auto file = os::create_pending_file(temp);
   if (!file) return std::unexpected(map_io_error(file.error(), "create temporary file"));
   TemporaryFile owned{temp};
   auto size = write_content(*file, source);
@@ -155,6 +161,7 @@ Outcome<void> PreparedWrite::commit(FolderSync folder_sync) {
     return std::unexpected(map_io_error(renamed.error(), "replace file"));
   }
   renamed_ = true;
+  os::forget_pending_file(temp_);
   // Make the new name durable; the rename has happened, so a failure here changes nothing to report.
   if (folder_sync == FolderSync::now) (void)os::sync_dir(parent_);
 

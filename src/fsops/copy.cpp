@@ -12,6 +12,7 @@
 #include "vp/fsops/stamp.hpp"
 #include "vp/fsops/text.hpp"
 #include "vp/os/file_id.hpp"
+#include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -129,6 +130,8 @@ Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& ds
   if (auto ok = check_destination(target); !ok) return std::unexpected(ok.error());
   if (auto made = os::create_dir_all(target); !made) return fail_io(made.error(), "create destination");
 
+  // The end of the process waits for the whole copy, not only for the file being written.
+  const os::WriteHold in_flight;
   CopyResult counters;
   if (auto copied = copy_file_verified(*source / DATA_FILE_NAME, target / DATA_FILE_NAME, counters); !copied) {
     return std::unexpected(copied.error());

@@ -34,10 +34,15 @@ Outcome<std::vector<DirEntry>> list_dir(std::string_view root, std::string_view 
     // The listing's own type: a link is never a folder, whatever it points to.
     out.isDir = (*entry)->type == os::FileType::directory;
     if (!out.isDir) {
-      // Linux listings record no sizes; one stat of the entry itself, links not followed.
+      // Linux listings record no sizes; one stat of the entry itself, links not followed. An entry that
+      // cannot be measured (a folder that may be read but not searched) is listed with size 0; only one
+      // that has gone since it was listed is left out.
       auto meta = listing->entry_metadata((*entry)->name);
-      if (!meta) continue;  // gone since it was listed
-      out.size = meta->size;
+      if (meta) {
+        out.size = meta->size;
+      } else if (meta.error().kind == os::ErrorKind::not_found) {
+        continue;
+      }
     }
     out.name = utf8_lossy((*entry)->name);
     entries.push_back(std::move(out));

@@ -1,6 +1,7 @@
 #include "vp/fsops/inspect.hpp"
 
 #include "vp/fsops/text.hpp"
+#include "vp/os/pending_writes.hpp"
 #include "vp/os/process.hpp"
 
 namespace vp::fsops {
@@ -13,10 +14,11 @@ bool is_child_workspace(const os::Path& folder) {
 // Create-new, then delete at once; the name is the same for every probe of this process.
 bool write_probe(const os::Path& root) {
   os::Path probe = root / (".vp-write-test-" + std::to_string(os::process_id()));
-  auto file = os::create_new(probe);
+  auto file = os::create_pending_file(probe);
   if (!file) return false;
   (void)file->close();
   (void)os::remove_file(probe);
+  os::forget_pending_file(probe);
   return true;
 }
 

@@ -1,28 +1,49 @@
 #include "vp/fsops/workspace_files.hpp"
 
 #include <algorithm>
+#include <compare>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "beside.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/text.hpp"
+#include "vp/os/file_id.hpp"
+#include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
 namespace {
 
-// One lock per target path, so that two guarded saves of one file in this process cannot both pass the
+// One file as the rename of a save replaces it: its folder's identity, whatever path leads there (a
+// doubled "/", a "." or "..", a link to the folder), and its name in that folder. A folder that cannot be
+// identified is known by the path's text; the save then fails on its way anyway.
+struct TargetKey {
+  os::FileId folder;
+  std::string name;
+  friend auto operator<=>(const TargetKey&, const TargetKey&) = default;
+};
+
+TargetKey key_of(const os::Path& target) {
+  if (auto split = split_path(target.native())) {
+    if (auto folder = os::file_id(split->parent.empty() ? os::Path(".") : split->parent)) {
+      return {*folder, std::move(split->name)};
+    }
+  }
+  return {{}, target.native()};
+}
+
+// One lock per target file, so that two guarded saves of one file in this process cannot both pass the
 // hash test before either has renamed: the second then sees the first one's content and gets CONFLICT.
 class TargetLocks {
  public:
-  std::shared_ptr<std::mutex> for_path(const std::string& path) {
+  std::shared_ptr<std::mutex> for_target(const TargetKey& key) {
     std::lock_guard guard(mutex_);
     if (locks_.size() > 64) std::erase_if(locks_, [](const auto& item) { return item.second.expired(); });
-    auto& slot = locks_[path];
+    auto& slot = locks_[key];
     auto lock = slot.lock();
     if (!lock) {
       lock = std::make_shared<std::mutex>();
@@ -33,7 +54,7 @@ class TargetLocks {
 
  private:
   std::mutex mutex_;
-  std::unordered_map<std::string, std::weak_ptr<std::mutex>> locks_;
+  std::map<TargetKey, std::weak_ptr<std::mutex>> locks_;
 };
 
 TargetLocks& target_locks() {
@@ -46,24 +67,24 @@ TargetLocks& target_locks() {
 // One file's bytes are kept, those of the latest save.
 class LastSaved {
  public:
-  std::optional<std::string> hash_if_holding(const os::Path& path, const os::Bytes& current) const {
+  std::optional<std::string> hash_if_holding(const TargetKey& file, const os::Bytes& current) const {
     std::shared_ptr<const Entry> entry;
     {
       std::lock_guard guard(mutex_);
       entry = entry_;
     }
-    if (entry && entry->path == path && std::ranges::equal(entry->bytes, current)) return entry->hash;
+    if (entry && entry->file == file && std::ranges::equal(entry->bytes, current)) return entry->hash;
     return std::nullopt;
   }
-  void remember(const os::Path& path, os::Bytes bytes, std::string hash) {
-    auto entry = std::make_shared<const Entry>(Entry{path, std::move(bytes), std::move(hash)});
+  void remember(const TargetKey& file, os::Bytes bytes, std::string hash) {
+    auto entry = std::make_shared<const Entry>(Entry{file, std::move(bytes), std::move(hash)});
     std::lock_guard guard(mutex_);
     entry_ = std::move(entry);
   }
 
  private:
   struct Entry {
-    os::Path path;
+    TargetKey file;
     os::Bytes bytes;
     std::string hash;
   };
@@ -88,20 +109,22 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
   // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
   // early (ext4) would make the flush of the new data file, running beside, wait for this copy too.
   (void)os::remove_file(copy);
-  auto file = os::create_new(copy);
+  // Pending while it is written, like a temporary file: a copy is whole or not there.
+  auto file = os::create_pending_file(copy);
   if (!file) return;
-  (void)file->write_all(bytes);
+  if (!file->write_all(bytes)) (void)os::remove_file(copy);
+  os::forget_pending_file(copy);
 }
 
 // Reads the current file and tests its hash; keeps it as the previous version when it matched. Sets the
 // content's hash once the current file has been read.
 Outcome<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                            std::string_view content, std::string_view expected_hash,
+                            const TargetKey& file, std::string_view content, std::string_view expected_hash,
                             std::future<std::string>& content_hash) {
   auto current = os::read_file(target);
   if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
   std::string current_hash;
-  auto known = last_saved().hash_if_holding(target, *current);
+  auto known = last_saved().hash_if_holding(file, *current);
   if (known) {
     current_hash = std::move(*known);
   } else {
@@ -123,16 +146,18 @@ Outcome<void> check_current(const SettingsSource& settings, std::string_view roo
 // The temporary file is written and flushed while the current file is checked beside; when the current
 // file's hash did not match, the prepared write is dropped, which removes it.
 Outcome<PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                                       std::string_view content, std::string_view expected_hash,
+                                       const TargetKey& file, std::string_view content, std::string_view expected_hash,
                                        std::future<std::string>& content_hash) {
-  auto checking = beside([&] { return check_current(settings, root, target, content, expected_hash, content_hash); });
+  auto checking =
+      beside([&] { return check_current(settings, root, target, file, content, expected_hash, content_hash); });
   auto prepared = prepare_atomic_write(target, bytes_of(content), Overwrite::allowed);
   if (auto checked = checking.get(); !checked) return std::unexpected(checked.error());
   return prepared;
 }
 
 // The stamp of the bytes read back, which must be the content's.
-Outcome<FileStamp> read_back(const os::Path& target, std::string_view content, std::future<std::string>& content_hash) {
+Outcome<FileStamp> read_back(const os::Path& target, const TargetKey& file, std::string_view content,
+                             std::future<std::string>& content_hash) {
   auto back = os::read_file(target);
   if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
   if (!std::ranges::equal(*back, bytes_of(content))) {
@@ -141,7 +166,7 @@ Outcome<FileStamp> read_back(const os::Path& target, std::string_view content, s
   // Equal bytes have equal hashes: the content's serves for the bytes read back.
   std::string hash = content_hash.get();
   FileStamp stamp = make_file_stamp(target, back->size(), hash);
-  last_saved().remember(target, std::move(*back), std::move(hash));
+  last_saved().remember(file, std::move(*back), std::move(hash));
   return stamp;
 }
 
@@ -183,14 +208,17 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   auto target = resolve_workspace_path(root, rel);
   if (!target) return std::unexpected(target.error());
 
+  // The end of the process waits for the whole save, the previous-version copy and the read-back included.
+  const os::WriteHold in_flight;
   // Held through the read-back, so the answered stamp is of this save's own content.
-  auto lock = target_locks().for_path(target->native());
+  const TargetKey file = key_of(*target);
+  auto lock = target_locks().for_target(file);
   std::lock_guard guard(*lock);
 
   std::future<std::string> content_hash;
   const bool guarded = mode != "create" && expected_hash;
   if (!guarded) content_hash = hash_beside(content);
-  auto prepared = guarded ? prepare_guarded(settings, root, *target, content, *expected_hash, content_hash)
+  auto prepared = guarded ? prepare_guarded(settings, root, *target, file, content, *expected_hash, content_hash)
                           : prepare_atomic_write(*target, bytes_of(content),
                                                  mode == "create" ? Overwrite::forbidden : Overwrite::allowed);
   if (!prepared) return std::unexpected(prepared.error());
@@ -200,7 +228,7 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   // The new name is made durable beside the read-back, which does not depend on it.
   auto folder_synced = beside([folder = target->parent_path()] { (void)os::sync_dir(folder); });
   if (!committed) return std::unexpected(committed.error());
-  return read_back(*target, content, content_hash);
+  return read_back(*target, file, content, content_hash);
 }
 
 Outcome<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {

@@ -136,7 +136,8 @@ shell::Context build_host_context(const shell::AssetServer& assets, const IconDe
   shell::Context context;
   context.config = host_configuration();
   if (auto ok = check_url(context.config.dev_url); !ok) fail_configuration("development address: " + ok.error());
-  if (decode_icon) context.default_window_icon = decode_icon(window_icon_png());
+  context.icon_png = window_icon_png();
+  if (decode_icon) context.default_window_icon = decode_icon(context.icon_png);
   context.package = or_fail(package_info());
   context.assets = &assets;
   context.permissions = or_fail(resolve_capability(main_capability()));

@@ -1,6 +1,7 @@
 #include "vp/update/install.hpp"
 
 #include <atomic>
+#include <cerrno>
 
 #include "vp/os/file_mode.hpp"
 #include "vp/os/process.hpp"
@@ -10,6 +11,22 @@ namespace {
 
 std::string failed(std::string_view step, const os::Error& error) {
   return "could not install the update: " + std::string(step) + ": " + error.text;
+}
+
+// Making the new file and renaming it over the old one are the steps that need the folder to be writable.
+std::string failed_in_folder(std::string_view step, const os::Error& error, const os::Path& folder) {
+  const std::string start = "Velloran Planner could not replace its program file in " + folder.string();
+  if (error.kind == os::ErrorKind::permission_denied) {
+    return start +
+           " because this account may not change that folder. Install the update with your system's package "
+           "manager or as an administrator, or download it and replace the file yourself.";
+  }
+  if (error.code == EROFS) {
+    return start +
+           " because that folder is read-only. Download the new version and use it in place of this one, or "
+           "install the update with your system's package manager.";
+  }
+  return failed(step, error);
 }
 
 os::Path temporary_path(const os::Path& target) {
@@ -35,7 +52,9 @@ std::expected<void, std::string> replace_executable(const os::Path& target, std:
   if (!mode) return std::unexpected(failed("read the program file's permissions", mode.error()));
   const os::Path temporary = temporary_path(target);
   auto file = os::create_new(temporary);
-  if (!file) return std::unexpected(failed("create the new program file", file.error()));
+  if (!file) {
+    return std::unexpected(failed_in_folder("create the new program file", file.error(), target.parent_path()));
+  }
   if (auto filled = fill(*file, bytes, *mode & 0777); !filled) {
     (void)file->close();
     (void)os::remove_file(temporary);
@@ -43,7 +62,7 @@ std::expected<void, std::string> replace_executable(const os::Path& target, std:
   }
   if (auto renamed = os::rename_replace(temporary, target); !renamed) {
     (void)os::remove_file(temporary);
-    return std::unexpected(failed("replace the program file", renamed.error()));
+    return std::unexpected(failed_in_folder("replace the program file", renamed.error(), target.parent_path()));
   }
   // The new file is in place; a failed folder flush only weakens durability.
   (void)os::sync_dir(target.parent_path());

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "vp/shell/app_icon.hpp"
 #include "vp/shell/notification.hpp"
 #include "vp/update/toast.hpp"
 
@@ -49,11 +50,21 @@ class Sender {
 
 struct HandOver {
   std::shared_ptr<Sender> sender;
-  std::string app_id;
+  shell::notification::Notification program;  // what names the program; the texts are set on the main thread
   std::string title;
   std::string body;
   ClickHandler on_click;
 };
+
+// The program's name, its icon and its desktop entry, which the install rules name after the package.
+shell::notification::Notification naming_the_program(const shell::Context& context) {
+  const std::string& name = context.package.crate_name;
+  return {.app_name = context.config.product_name,
+          .app_icon = shell::app_icon::for_desktop(name, context.icon_png, context.config.identifier),
+          .desktop_entry = name,
+          .title = {},
+          .body = {}};
+}
 
 // Main thread.
 void show_update_toast(HandOver record) {
@@ -63,7 +74,10 @@ void show_update_toast(HandOver record) {
     record.sender->send(std::unexpected(texts.error()));
     return;
   }
-  shell::notification::show(record.app_id, texts->title, texts->body, std::move(record.on_click),
+  shell::notification::Notification notification = std::move(record.program);
+  notification.title = std::move(texts->title);
+  notification.body = std::move(texts->body);
+  shell::notification::show(std::move(notification), std::move(record.on_click),
                             [sender = record.sender](Outcome outcome) { sender->send(std::move(outcome)); });
 }
 
@@ -72,7 +86,7 @@ void show_update_toast(HandOver record) {
 std::expected<bool, std::string> notify_update(const shell::AppHandle& app, std::string title, std::string body,
                                                ClickHandler on_click) {
   auto channel = std::make_shared<Channel>();
-  HandOver record{std::make_shared<Sender>(channel), app->context().config.identifier, std::move(title),
+  HandOver record{std::make_shared<Sender>(channel), naming_the_program(app->context()), std::move(title),
                   std::move(body), std::move(on_click)};
   const bool handed_over = app->run_on_main(
       [record = std::make_shared<HandOver>(std::move(record))]() mutable { show_update_toast(std::move(*record)); });

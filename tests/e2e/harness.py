@@ -1,7 +1,8 @@
 """Drives the real executable under Xvfb: an X display of its own, a WebDriver session (WebKitWebDriver)
 that runs scripts in the program's page, and X11 looks at the program's window (python3-xlib).
 
-Run the tests under dbus-run-session with NO_AT_BRIDGE=1 (tests/e2e/run.sh does)."""
+Run the tests under dbus-run-session with NO_AT_BRIDGE=1, with VP_PROGRAM naming the program of a test
+build: ctest does both (tests/e2e/CMakeLists.txt), e.g. `ctest --test-dir build/test -R e2e.test_program.Window`."""
 
 import json
 import os
@@ -25,6 +26,14 @@ EXIT_RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record
 SCREEN_W, SCREEN_H = 1920, 1080
 # The web view's background colour, which shows wherever the page has not painted.
 WEB_VIEW_BACKGROUND = (25, 26, 31)
+
+
+def require(name, value):
+    """Stops a test class whose environment does not name what it runs: a suite that cannot start its
+    program fails instead of passing with every test skipped."""
+    if not value:
+        raise RuntimeError("%s is not set, so none of these tests ran; run them through ctest, which sets it: "
+                           "ctest --test-dir build/test -L e2e (or -R e2e.<file>.<class>)" % name)
 
 
 def wait_for(predicate, timeout, interval=0.05, what="condition"):
@@ -428,9 +437,12 @@ class WebDriver:
 class ProgramTest(unittest.TestCase):
     """A fresh display, a fresh user folder and a WebDriver per test."""
 
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        require("VP_PROGRAM", PROGRAM)
+
     def setUp(self):
-        if not PROGRAM:
-            self.skipTest("VP_PROGRAM is not set")
         self.home = tempfile.mkdtemp(prefix="vp-e2e-")
         self.xvfb = Xvfb()
         self.x = X11(self.xvfb.name)
@@ -496,6 +508,12 @@ class ProgramTest(unittest.TestCase):
     def press_key(self, window, key):
         """Gives the window the keyboard focus and presses the key there, as a user would (xdotool)."""
         for args in (["windowfocus", "--sync", str(window.id)], ["key", key]):
+            subprocess.run(["xdotool"] + args, env=self.env, check=True, timeout=20,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def type_text(self, window, typed):
+        """Gives the window the keyboard focus and types the text there, key by key (xdotool)."""
+        for args in (["windowfocus", "--sync", str(window.id)], ["type", "--delay", "60", typed]):
             subprocess.run(["xdotool"] + args, env=self.env, check=True, timeout=20,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

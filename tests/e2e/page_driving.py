@@ -89,6 +89,17 @@ def press_escape(driver):
                                                      {"type": "keyUp", "value": "\ue00c"}]}]})
 
 
+TAB, SHIFT = "\ue004", "\ue008"
+
+
+def press_keys(driver, *keys):
+    """Presses the keys together, as WebDriver key actions (real key events in the page), then lets go."""
+    downs = [{"type": "keyDown", "value": k} for k in keys]
+    ups = [{"type": "keyUp", "value": k} for k in reversed(keys)]
+    driver._call("POST", "/session/%s/actions" % driver.session,
+                 {"actions": [{"type": "key", "id": "keyboard", "actions": downs + ups}]})
+
+
 def errors(driver):
     return driver.execute("return window.__e2eErrors || ['the error hook is missing'];")
 

@@ -9,11 +9,13 @@ import harness
 from harness import wait_for
 
 # Holds back the page's own window|destroy calls (they fail and the page keeps its window) until the test
-# lets them through.
+# lets them through: the bridge encodes a command's name with the page's encodeURIComponent.
 HOLD_PAGE_DESTROY = """
-const realFetch = window.fetch.bind(window);
-window.fetch = (url, init) => String(url).endsWith("/window%7Cdestroy") && !window.__e2eLetThrough
-  ? Promise.reject(new TypeError("held by the test")) : realFetch(url, init);
+const encode = window.encodeURIComponent;
+window.encodeURIComponent = (text) => {
+  if (text === "window|destroy" && !window.__e2eLetThrough) throw new TypeError("held by the test");
+  return encode(text);
+};
 """
 
 # Starts a command without waiting; window.__e2eAnswer becomes ["ok", value] or ["error", text].
@@ -176,6 +178,30 @@ class Dialogs(harness.ProgramTest):
                 self.assertEqual(self.answer(), ["ok", expected])
                 wait_for(lambda: self.x.mapped(pid, exclude=[main]) is None, 10, what="the picker to go")
         self.assertFalse(os.path.exists(os.path.join(folder, "plan.zip")), "a picker wrote a file")
+
+    def test_pickers_start_in_the_home_folder_unless_told_a_folder_that_exists(self):
+        pid, main = shown(self)
+        installer = os.path.join(self.home, "setup.exe")
+        open(installer, "w").close()
+        # A folder picker takes the folder it shows on Enter; an open picker takes the typed name in it.
+        cases = [
+            ("dialog|open", {"title": "Choose folder", "directory": True}, None, self.home),
+            ("dialog|open", {"title": "Choose folder", "directory": True,
+                             "defaultPath": os.path.join(self.home, "gone", "Plans")}, None, self.home),
+            ("dialog|open", {"title": "Choose installer"}, "setup.exe", installer),
+            ("dialog|save", {"title": "Export", "defaultPath": "plan.zip"}, None, os.path.join(self.home, "plan.zip")),
+        ]
+        for name, args, typed, expected in cases:
+            with self.subTest(name=name, args=args):
+                self.driver.execute(START_COMMAND, name, args)
+                picker = self.box_over(pid, main)
+                self.assertEqual(picker.get_wm_name(), args["title"])
+                if typed is not None:
+                    self.type_text(picker, typed)
+                    time.sleep(0.5)  # the picker's location entry completes the name as it comes
+                self.press_key(picker, "Return")
+                self.assertEqual(self.answer(), ["ok", expected])
+                wait_for(lambda: self.x.mapped(pid, exclude=[main]) is None, 10, what="the picker to go")
 
 
 if __name__ == "__main__":

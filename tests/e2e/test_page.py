@@ -37,16 +37,17 @@ new MutationObserver(() => { if (seen[seen.length - 1] !== status.textContent) s
   .observe(status, { childList: true, characterData: true, subtree: true });
 """
 
-# Holds the program's restart back until the test lets it through, so that the page can still be read.
+# Holds the program's restart back until the test lets it through, so that the page can still be read: the
+# bridge waits for a promise of the command's name from the page's encodeURIComponent.
 HOLD_RESTART = """
-const realFetch = window.fetch.bind(window);
+const encode = window.encodeURIComponent;
 let letThrough;
 const held = new Promise((resolve) => { letThrough = resolve; });
 window.__e2eLetRestart = () => letThrough();
-window.fetch = (url, init) => {
-  if (!decodeURIComponent(String(url)).endsWith("/process|restart")) return realFetch(url, init);
+window.encodeURIComponent = (text) => {
+  if (text !== "process|restart") return encode(text);
   window.__e2eRestartAsked = true;
-  return held.then(() => realFetch(url, init));
+  return held.then(() => encode(text));
 };
 """
 
@@ -256,6 +257,84 @@ class InHost(harness.ProgramTest):
             self.assertEqual(f.read(), program + "\n")
 
 
+    def test_the_settings_dialog_keeps_the_keyboard_inside_and_gives_it_back(self):
+        remember_workspace(self.env["XDG_DATA_HOME"], os.path.join(self.home, "My Plans"))
+        self.start()
+        d = self.driver
+        wait_text(d, "header .app-workspace", "My Plans")
+        click(d, "header button[aria-label=Settings]")
+        wait_for(lambda: find(d, "[role=dialog]"), 5, what="the dialog")
+        # Where the focus is: inside the dialog or on the page behind it, and the control's name.
+        focus = """
+const a = document.activeElement;
+if (!a || a === document.body) return "nowhere";
+const name = a.getAttribute("role") === "dialog" ? "itself" : a.getAttribute("aria-label") || a.textContent.trim();
+return (a.closest("[role=dialog]") ? "dialog: " : "page: ") + name;
+"""
+        self.assertEqual(d.execute(focus), "dialog: itself", "the dialog has the focus when it opens")
+
+        seen = []
+        for _ in range(13):
+            page_driving.press_keys(d, page_driving.TAB)
+            seen.append(d.execute(focus))
+        self.assertEqual(seen[:7], ["dialog: Close", "dialog: General", "dialog: Data & Storage", "dialog: Updates",
+                                    "dialog: About", "dialog: Open folder", "dialog: Close"], "Tab from the last")
+        self.assertEqual(seen[7:], seen[1:7], "round again")
+        page_driving.press_keys(d, page_driving.SHIFT, page_driving.TAB)
+        self.assertEqual(d.execute(focus), "dialog: Open folder", "Shift+Tab from the first goes to the last")
+
+        page_driving.press_escape(d)
+        wait_for(lambda: find(d, "[role=dialog]") is None, 5, what="the dialog to close")
+        self.assertEqual(d.execute(focus), "page: Settings", "the focus is back on what opened the dialog")
+        self.assertEqual(errors(d), [])
+
+
+    def picker_over(self, pid, title):
+        """The picker that the page opened over its window, once it shows."""
+        main = self.x.mapped(pid)
+        picker = wait_for(lambda: self.x.mapped(pid, exclude=[main]), 10, what="the picker")
+        self.assertEqual(picker.get_wm_name(), title)
+        return picker
+
+    def test_the_folder_picker_starts_beside_the_workspace_that_could_not_be_opened(self):
+        plans = os.path.join(self.home, "Plans")
+        os.mkdir(plans)
+        remember_workspace(self.env["XDG_DATA_HOME"], os.path.join(plans, "Old"))
+        shutil.rmtree(os.path.join(plans, "Old"))
+        pid = self.start()
+        d = self.driver
+        wait_text(d, ".screen h1", "The workspace could not be opened")
+        click(d, "//button[normalize-space()='Choose another folder']")
+        # Enter takes the folder the picker shows: the gone workspace's parent becomes the workspace.
+        self.press_key(self.picker_over(pid, "Choose a workspace folder"), "Return")
+        wait_text(d, "header .app-workspace", "Plans")
+        self.assertTrue(os.path.exists(os.path.join(plans, "velloran-planner.json")))
+        self.assertEqual(errors(d), [])
+
+    def test_the_installer_picker_starts_in_the_downloads_folder(self):
+        remember_workspace(self.env["XDG_DATA_HOME"], os.path.join(self.home, "My Plans"))
+        downloads = os.path.join(self.home, "Downloads")
+        os.mkdir(downloads)
+        with open(os.path.join(downloads, "velloran-setup.exe"), "w") as f:
+            f.write("not a program")  # it cannot run: nothing is installed
+        os.makedirs(self.env["XDG_CONFIG_HOME"])
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        pid = self.start()
+        d = self.driver
+        wait_text(d, "header .app-workspace", "My Plans")
+        click(d, "header button[aria-label=Settings]")
+        click(d, "[data-settings-tab=updates]")
+        click(d, "//button[normalize-space()='Install a newer version…']")
+        # The name alone finds the file: the picker shows the Downloads folder.
+        picker = self.picker_over(pid, "Choose a Velloran Planner installer")
+        self.type_text(picker, "velloran-setup.exe")
+        time.sleep(0.5)  # the picker's location entry completes the name as it comes
+        self.press_key(picker, "Return")
+        wait_text(d, "[data-update-status]", "The installer could not be started: Permission denied (os error 13)")
+        self.assertEqual(errors(d), [])
+
+
 class QuietFiles(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -280,9 +359,12 @@ window.fetch = function (url, init) { window.__e2eRequests.push(String(url)); re
 class OutsideHost(unittest.TestCase):
     """The built page served by a static server and opened in headless Chromium."""
 
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        harness.require("VP_PAGE_DIST", PAGE_DIST)
+
     def setUp(self):
-        if not PAGE_DIST:
-            self.skipTest("VP_PAGE_DIST is not set")
         self.url = serve(self, functools.partial(QuietFiles, directory=PAGE_DIST))
         self.browser = page_driving.Chromium(before_page=page_driving.ERROR_HOOK + RECORD_TIMERS_AND_REQUESTS)
         self.addCleanup(self.browser.close)

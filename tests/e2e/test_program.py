@@ -14,14 +14,22 @@ from harness import SCREEN_H, SCREEN_W, WEB_VIEW_BACKGROUND, wait_for
 WIDTH, HEIGHT = 1440, 900
 MIN_WIDTH, MIN_HEIGHT = 1200, 720
 
-# Holds back the page's own startup_ready calls (they fail and the page retries) until the test lets them
-# through; the test's own calls use the real fetch.
+# Holds back the page's startup_ready calls (they fail and the page retries) until the test lets them
+# through: the bridge encodes a command's name with the page's encodeURIComponent.
 HOLD_PAGE_HANDSHAKE = """
-const realFetch = window.fetch.bind(window);
-window.__e2eFetch = realFetch;
-window.fetch = (url, init) => String(url).endsWith("/startup_ready") && !window.__e2eLetThrough
-  ? Promise.reject(new TypeError("held by the test")) : realFetch(url, init);
+const encode = window.encodeURIComponent;
+window.encodeURIComponent = (text) => {
+  if (text === "startup_ready" && !window.__e2eLetThrough) throw new TypeError("held by the test");
+  return encode(text);
+};
 """
+
+
+def resident(pid, field):
+    """A size of /proc/PID/status in bytes: VmRSS (resident now) or VmHWM (its peak)."""
+    with open("/proc/%d/status" % pid) as f:
+        line = next(line for line in f if line.startswith(field + ":"))
+    return int(line.split()[1]) * 1024
 
 
 def start_held(test, record_exit=False):
@@ -204,6 +212,14 @@ class Window(harness.ProgramTest):
         self.assertTrue(err.decode().startswith("error while running Velloran Planner: "), err)
 
 
+# Calls a command through the bridge with headers of the caller's own, which take the place of the bridge's
+# (a lying x-body-length, say); answers ["ok", value] or ["error", text].
+SEND = """
+const send = (cmd, body, headers) => window.__VP_BRIDGE__.invoke(cmd, body, { headers })
+  .then((value) => ["ok", value], (text) => ["error", text]);
+"""
+
+
 class Channel(harness.ProgramTest):
     def workspace(self):
         root = os.path.join(self.home, "ws")
@@ -279,13 +295,13 @@ document.body.append(frame);""")
 
     def test_arguments_nested_too_deep_are_refused_and_the_program_goes_on(self):
         self.drive()
-        answer = self.driver.execute_async("""
+        # The arguments as JSON text of the page's own, which no JSON.stringify of the bridge's could make.
+        answer = self.driver.execute_async(SEND + """
 const done = arguments[0];
 const deep = '{"event":"e2e://deep","payload":' + "[".repeat(100000) + "]".repeat(100000) + "}";
-fetch("ipc://localhost/event%7Cemit", { method: "POST", body: deep, headers: { "Content-Type": "application/json" } })
-  .then(async (r) => done([r.status, await r.json()]), (e) => done(String(e)));
+send("event|emit", new TextEncoder().encode(deep), { "Content-Type": "application/json" }).then(done);
 """)
-        self.assertEqual(answer, [400, "the command's arguments are nested more than 128 levels deep"])
+        self.assertEqual(answer, ["error", "the command's arguments are nested more than 128 levels deep"])
         self.assertEqual(self.driver.invoke("app|version"), ("ok", "1.4.0"))
 
     def test_a_body_that_is_not_its_announced_length_is_refused_and_nothing_is_written(self):
@@ -304,20 +320,18 @@ fetch("ipc://localhost/event%7Cemit", { method: "POST", body: deep, headers: { "
         for name, length, announced in cases:
             with self.subTest(name=name, length=length, announced=announced):
                 rel = f"cut-{length}-{announced}.bin"
-                answer = self.driver.execute_async("""
+                answer = self.driver.execute_async(SEND + """
 const [name, length, announced, root, rel, done] = arguments;
 const json = name === "event|emit";
 const body = json ? new TextEncoder().encode(JSON.stringify({ event: "e2e://x", payload: "x".repeat(length - 32) }))
                   : new Uint8Array(length);
 const headers = json ? { "Content-Type": "application/json" }
-                     : { "Content-Type": "application/octet-stream", "x-root": encodeURIComponent(root),
-                         "x-rel": rel, "x-mode": "create" };
+                     : { "x-root": encodeURIComponent(root), "x-rel": rel, "x-mode": "create" };
 headers["x-body-length"] = String(announced);
-fetch("ipc://localhost/" + encodeURIComponent(name), { method: "POST", body, headers })
-  .then(async (r) => done([r.status, await r.json(), body.byteLength]), (e) => done(String(e)));
+send(name, body, headers).then((answer) => done([...answer, body.byteLength]));
 """, name, length, announced, root, rel)
                 self.assertEqual(answer[2], length)
-                self.assertEqual(answer[0], 400)
+                self.assertEqual(answer[0], "error")
                 self.assertTrue(answer[1].endswith(mismatch), answer[1])
         self.assertEqual(os.listdir(root), [], "a cut-off body left a file behind")
         self.assertEqual(self.driver.invoke("app|version"), ("ok", "1.4.0"))
@@ -357,6 +371,158 @@ await new Promise((r) => setTimeout(r, 200));
 done(seen);
 """)
         self.assertEqual(result, [{"n": 1, "text": "\u2028é"}])
+
+    def test_an_absent_or_empty_body_passes_no_announced_length(self):
+        self.drive()
+        root = self.workspace()
+        kept = os.urandom(5000)
+        with open(os.path.join(root, "kept.bin"), "wb") as f:
+            f.write(kept)
+        mismatch = "the request body does not match its announced length"
+        answers = self.driver.execute_async(SEND + """
+const [root, done] = arguments;
+const file = { "x-root": encodeURIComponent(root), "x-rel": "kept.bin", "x-mode": "replace" };
+const json = { "Content-Type": "application/json" };
+const answers = [];
+// WebKit hands over an empty body as no body at all; small ones are read at once, larger ones on the pool.
+for (const [name, headers, announced] of [["write_bytes", file, 1], ["write_bytes", file, 5000],
+    ["write_bytes", file, 100000], ["event|emit", json, 1], ["event|emit", json, 100000]]) {
+  answers.push(await send(name, new Uint8Array(0), { ...headers, "x-body-length": String(announced) }));
+}
+// Without the bridge, and without a body at all.
+const response = await fetch("ipc://localhost/write_bytes", { method: "POST",
+  headers: { ...file, "Content-Type": "application/octet-stream", "x-body-length": "5000" } });
+answers.push([response.status, await response.json()]);
+done(answers);
+""", root)
+        for answer in answers[:-1]:
+            self.assertEqual(answer[0], "error")
+            self.assertTrue(answer[1].endswith(mismatch), answer)
+        self.assertEqual(answers[-1], [403, "the command channel takes requests from the bridge only"])
+        with open(os.path.join(root, "kept.bin"), "rb") as f:
+            self.assertEqual(f.read(), kept)
+        self.assertEqual(os.listdir(root), ["kept.bin"])
+        self.assertEqual(self.driver.invoke("app|version"), ("ok", "1.4.0"))
+
+    def test_blob_file_and_form_data_bodies_are_answered_and_the_program_goes_on(self):
+        self.drive()
+        root = self.workspace()
+        answers = self.driver.execute_async(SEND + """
+const [root, done] = arguments;
+const bodies = () => {
+  const form = new FormData();
+  form.append("file", new Blob(["x".repeat(100)], { type: "application/octet-stream" }), "x.bin");
+  return [new Blob(["hello"]), new File(["hello"], "a.bin", { type: "application/octet-stream" }), form];
+};
+const headers = { "x-root": encodeURIComponent(root), "x-rel": "blob.bin", "x-mode": "create" };
+const answers = [];
+for (const body of bodies()) {
+  const response = await fetch("ipc://localhost/write_bytes", { method: "POST", body,
+    headers: { ...headers, "Content-Type": "application/octet-stream", "x-body-length": "5" } });
+  answers.push([response.status, await response.json()]);
+}
+// A page that makes everything pass for bytes still gets no Blob through the bridge.
+ArrayBuffer.isView = () => true;
+Object.defineProperty(ArrayBuffer, Symbol.hasInstance, { value: () => true });
+for (const body of bodies()) answers.push(await send("write_bytes", body, headers));
+done(answers);
+""", root)
+        refused = [403, "the command channel takes requests from the bridge only"]
+        self.assertEqual(answers[:3], [refused] * 3)
+        self.assertEqual(answers[3:], [["error", "IO: expected a binary request body"]] * 3)
+        self.assertEqual(os.listdir(root), [])
+        self.assertEqual(self.driver.invoke("app|version"), ("ok", "1.4.0"))
+
+    def test_a_page_that_replaces_what_the_bridge_uses_does_not_get_the_channels_key(self):
+        self.drive()
+        result = self.driver.execute_async("""
+const done = arguments[0];
+// The page's replacements pass everything on, so the page goes on working, and note whether the bridge
+// used them (for the call with the probe as its payload) or whether they saw the key.
+const seen = [];
+const probe = { e2e: "probe" };
+// The key, or an object that holds it (a request's init and its headers: two levels).
+const key = (value, depth = 2) => {
+  if (typeof value === "string") return /[0-9a-f]{32}|channel-key/i.test(value);
+  if (!value || typeof value !== "object" || depth === 0 || value === window) return false;
+  try {
+    return Object.keys(value).some((k) => key(k) || key(value[k], depth - 1));
+  } catch (e) {
+    return false;
+  }
+};
+const note = (where, used, ...values) => { if (used || values.some(key)) seen.push(where); };
+const saved = { fetch: window.fetch, stringify: JSON.stringify, encode: TextEncoder.prototype.encode,
+                apply: Reflect.apply, call: Function.prototype.call, isView: ArrayBuffer.isView };
+window.fetch = function (url, init) {
+  note("fetch", String(url).startsWith("ipc:"), init);
+  return saved.fetch.apply(this, arguments);
+};
+JSON.stringify = function (value) { note("stringify", value === probe); return saved.stringify.apply(JSON, arguments); };
+TextEncoder.prototype.encode = function (text) {
+  note("encode", String(text).includes("probe"), text);
+  return saved.encode.apply(this, arguments);
+};
+const bridgeLike = (self, args) => self instanceof TextEncoder || self === window && String(args[0]).startsWith("ipc:");
+Reflect.apply = function (target, self, args) {
+  note("apply", bridgeLike(self, args), self, ...Array.from(args));
+  return saved.apply(target, self, args);
+};
+Function.prototype.call = function (self, ...args) {
+  note("call", bridgeLike(self, args), self, ...args);
+  return saved.apply(this, self, args);
+};
+ArrayBuffer.isView = function (value) { note("isView", value === probe); return saved.isView(value); };
+// Everything that fetch reads of its arguments, and the bridge's header names.
+const names = ["body", "cache", "credentials", "duplex", "headers", "integrity", "keepalive", "method", "mode",
+  "priority", "redirect", "referrer", "referrerPolicy", "signal", "window", "x-channel-key", "x-body-length",
+  "Content-Type", "toJSON", Symbol.iterator];
+for (const name of names) {
+  Object.defineProperty(Object.prototype, name, { configurable: true,
+    get() { note("get " + String(name), false, this); return undefined; },
+    set(value) { note("set " + String(name), false, this, value); } });
+}
+const answers = [];
+for (const options of [undefined, { headers: { "x-extra": "1" } }]) {
+  answers.push(await window.__VP_BRIDGE__.invoke("app|version", probe, options).catch((e) => "failed: " + e));
+}
+for (const name of names) delete Object.prototype[name];
+Object.assign(window, { fetch: saved.fetch });
+Object.assign(JSON, { stringify: saved.stringify });
+Object.assign(TextEncoder.prototype, { encode: saved.encode });
+Object.assign(Reflect, { apply: saved.apply });
+Object.assign(Function.prototype, { call: saved.call });
+Object.assign(ArrayBuffer, { isView: saved.isView });
+done({ seen, answers, source: String(window.__VP_BRIDGE__.invoke) });
+""")
+        self.assertEqual(result["seen"], [])
+        self.assertEqual(result["answers"], ["1.4.0", "1.4.0"])
+        self.assertNotRegex(result["source"], "[0-9a-f]{32}")
+
+    def test_lying_lengths_cost_next_to_no_memory(self):
+        pid = self.drive()
+        self.assertEqual(self.driver.invoke("app|version"), ("ok", "1.4.0"))
+        # The peak resident size starts again from the present one.
+        with open("/proc/%d/clear_refs" % pid, "w") as f:
+            f.write("5")
+        before = resident(pid, "VmRSS")
+        answers = self.driver.execute_async(SEND + """
+const done = arguments[0];
+const body = new TextEncoder().encode('{"event":"e2e://x"}');
+const lie = { "Content-Type": "application/json", "x-body-length": "18446744073709551615" };
+const calls = [];
+for (let i = 0; i < 200; i++) {
+  calls.push(send("event|emit", body, lie));
+  calls.push(fetch("ipc://localhost/event%7Cemit", { method: "POST", body, headers: lie })
+    .then((r) => r.status === 200 ? ["ok"] : ["error"]));
+}
+done(await Promise.all(calls));
+""", timeout=120)
+        grown = resident(pid, "VmHWM") - before
+        self.assertEqual(len(answers), 400)
+        self.assertTrue(all(answer[0] == "error" for answer in answers), answers)
+        # Before, each worker thread filled 64 MiB for such a request first: some 400 MiB in all.
+        self.assertLess(grown, 48 * 1024 * 1024, "peak resident size grew by %d bytes" % grown)
 
 
 class Navigation(harness.ProgramTest):

@@ -11,10 +11,10 @@ PROBE = os.environ.get("VP_SHELL_PROBE", "")
 
 
 class Shell(harness.ProgramTest):
-    def setUp(self):
-        super().setUp()
-        if not PROBE:
-            self.skipTest("VP_SHELL_PROBE is not set")
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        harness.require("VP_SHELL_PROBE", PROBE)
 
     def test_the_web_view_paints_the_background_colour_where_the_page_paints_nothing(self):
         page = os.path.join(self.home, "page.html")

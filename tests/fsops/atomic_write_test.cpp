@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <barrier>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/fsops/stamp.hpp"
+#include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -99,6 +103,33 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   EXPECT_EQ(overran.error().text, "IO: the content's source overran its buffer");
   EXPECT_EQ(test::read_file(target()), content);
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
+  // The content's source stalls (a request body that no longer arrives) past the end's wait.
+  const std::string answer = test::in_child([&] {
+    std::promise<void> stalled, resume;
+    auto resumed = resume.get_future().share();
+    const ChunkSource stalling = [&stalled, resumed,
+                                  calls = 0](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
+      if (++calls == 2) {
+        stalled.set_value();
+        resumed.wait();
+      }
+      if (calls > 3) return 0;
+      std::fill_n(into.begin(), 1000, std::uint8_t{'s'});
+      return 1000;
+    };
+    Outcome<void> written;
+    std::thread writer([&] { written = write_file_atomic(target(), stalling, Overwrite::forbidden); });
+    if (stalled.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) std::abort();
+    std::string out = os::end_writes(std::chrono::milliseconds(50)) ? "finished " : "cut off ";
+    resume.set_value();
+    writer.join();
+    out += written ? "written" : written.error().text;
+    return out + " [" + (test::names_in(dir.path()).empty() ? "" : "left") + "]";
+  });
+  EXPECT_EQ(answer, "cut off NOT_FOUND: replace file: No such file or directory (os error 2) []");
 }
 
 TEST_F(AtomicWrite, WritesToOneTargetStartedAtOnceEachGetATemporaryFile) {

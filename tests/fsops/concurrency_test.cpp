@@ -2,6 +2,8 @@
 // the current version or gets CONFLICT, and readers always see one whole version.
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -75,6 +77,53 @@ TEST(Concurrency, GuardedSavesNeverForkTheHashChain) {
   EXPECT_EQ(steps, next_of.size());
   EXPECT_EQ(hash, fnv1a64_hex(test::read_file(ws / rel)));
   EXPECT_EQ(static_cast<int>(next_of.size()) + conflicts, kWriters * kAttempts);
+}
+
+// One data file reached through two spellings of its folder is still one file: of two saves over the same
+// version, one at each spelling, exactly one goes through and the other gets CONFLICT.
+TEST(Concurrency, SavesOfOneFileUnderTwoSpellingsOfItsFolderNeverBothPass) {
+  test::TestSettings settings;
+  test::TempDir base;
+  std::filesystem::create_directories(base / "parent/ws");
+  std::filesystem::create_directory(base / "parent/sub");
+  std::filesystem::create_directory_symlink(base / "parent/ws", base / "link");
+  const std::string root = (base / "parent/ws").string();
+  const std::string rel = "velloran-planner.json";
+  // Large enough that each save takes a while, so that the two overlap.
+  const std::string initial(1 << 20, 'i');
+  const std::string mine(1 << 20, 'a'), theirs(1 << 20, 'b');
+  const std::string spellings[] = {base.str() + "/parent//ws", base.str() + "/parent/./ws",
+                                   base.str() + "/parent/sub/../ws", (base / "link").string()};
+  constexpr int kTrials = 12;
+  for (const auto& other : spellings) {
+    int both = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+      test::write_file(base / "parent/ws" / rel, initial);
+      const std::string hash = fnv1a64_hex(initial);
+      std::barrier start(2);
+      Outcome<FileStamp> first = std::unexpected(CodedError{}), second = std::unexpected(CodedError{});
+      std::thread a([&] {
+        start.arrive_and_wait();
+        first = write_text_guarded(settings.source, root, rel, mine, "replace", hash);
+      });
+      std::thread b([&] {
+        start.arrive_and_wait();
+        second = write_text_guarded(settings.source, other, rel, theirs, "replace", hash);
+      });
+      a.join();
+      b.join();
+      if (first && second) {
+        ++both;
+        continue;
+      }
+      const auto& winner = first ? mine : theirs;
+      const auto& loser = first ? second : first;
+      ASSERT_TRUE(first || second) << first.error().text << " / " << second.error().text;
+      EXPECT_EQ(loser.error().text, "CONFLICT: the data file was changed outside Velloran Planner") << other;
+      EXPECT_EQ(test::read_file(base / "parent/ws" / rel), winner) << other;
+    }
+    EXPECT_EQ(both, 0) << "both saves went through under " << other;
+  }
 }
 
 }  // namespace

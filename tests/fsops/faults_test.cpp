@@ -38,6 +38,16 @@ void open_to_all(const test::TempDir& dir, std::filesystem::perms perms) {
   std::filesystem::permissions(dir.path(), perms);
 }
 
+// A copy of the probe that an unprivileged user can run: the build tree may lie in a folder closed to
+// others, such as a home folder of mode 0700.
+std::string reachable_probe(const test::TempDir& dir) {
+  open_to_all(dir, std::filesystem::perms(0755));
+  const auto copy = dir / "fsops_probe";
+  std::filesystem::copy_file(kProbe, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  return copy.string();
+}
+
 TEST(Faults, FullDiskLeavesTargetAndNoTemporaryFile) {
   test::TempDir dir;
   const std::string d = dir.str();
@@ -58,14 +68,15 @@ TEST(Faults, FullDiskLeavesTargetAndNoTemporaryFile) {
 
 TEST(Faults, UnprivilegedUserGetsPermissionAndNothingChanges) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-  test::TempDir ws, data_home;
+  test::TempDir ws, data_home, bin;
   open_to_all(ws, std::filesystem::perms(0755));
   open_to_all(data_home, std::filesystem::perms(0777));
   test::write_file(ws / "velloran-planner.json", "one");
   test::write_file(ws / "secret.json", "s");
   std::filesystem::permissions(ws / "secret.json", std::filesystem::perms(0600));
   const std::string as_nobody =
-      "setpriv --reuid=65534 --regid=65534 --clear-groups env XDG_DATA_HOME=" + data_home.str() + " " + kProbe + " ";
+      "setpriv --reuid=65534 --regid=65534 --clear-groups env XDG_DATA_HOME=" + data_home.str() + " " +
+      reachable_probe(bin) + " ";
   auto out = shell(as_nobody + "save " + ws.str() + " velloran-planner.json two replace " +
                    fnv1a64_hex(std::string_view("one")) + "; " + as_nobody + "read " + ws.str() + " secret.json; " +
                    as_nobody + "atomic " + ws.str() + "/new.json 3 create");

@@ -12,6 +12,14 @@ import tempfile
 import unittest
 
 TOOL = os.environ.get("VP_INVOKE", "")
+
+
+def require_tool():
+    """A suite that cannot run vp-invoke fails instead of passing with every test skipped."""
+    if not TOOL:
+        raise RuntimeError("VP_INVOKE is not set, so none of these tests ran; run them through ctest, which sets it")
+
+
 # The sanitizer build reserves far more address space than any limit that a test could set.
 SANITIZED = os.environ.get("VP_SANITIZED", "") not in ("", "0", "OFF")
 
@@ -40,9 +48,11 @@ def tool_lines(test, requests, env, address_space=None):
 
 
 class FileService(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require_tool()
+
     def setUp(self):
-        if not TOOL:
-            self.skipTest("VP_INVOKE is not set")
         self.home = tempfile.mkdtemp(prefix="vp-files-")
         self.root = os.path.join(self.home, "workspace")
         os.mkdir(self.root)
@@ -195,9 +205,11 @@ class SpecialFiles(unittest.TestCase):
         ("sparse 8 GiB file", make_sparse, "Cannot allocate memory (os error 12)", 2 << 30, True),
     ]
 
+    @classmethod
+    def setUpClass(cls):
+        require_tool()
+
     def setUp(self):
-        if not TOOL:
-            self.skipTest("VP_INVOKE is not set")
         self.top = tempfile.mkdtemp(prefix="vp-special-")
         self.kept = []
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -216,6 +217,23 @@ TEST_F(Folders, ListDirReportsEveryEntryAsTheListingRecordsIt) {
       {"bad\xEF\xBF\xBD", {false, 0}},
   };
   EXPECT_EQ(got, expected);
+}
+
+TEST_F(Folders, ListDirKeepsEntriesItCannotMeasure) {
+  // Readable but not searchable for others: the unprivileged user sees the names and kinds, not the sizes.
+  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directory(dir / "shut");
+  test::write_file(dir / "shut/a.txt", "abc");
+  fs::create_directory(dir / "shut/sub");
+  fs::permissions(dir / "shut", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  const std::string r = root();
+  const std::string listed = test::as_nobody([&] {
+    auto entries = list_dir(r, "shut");
+    if (!entries) return entries.error().text;
+    std::ranges::sort(*entries, {}, &DirEntry::name);
+    return to_json(*entries).dump();
+  });
+  EXPECT_EQ(listed, R"([{"name":"a.txt","isDir":false,"size":0},{"name":"sub","isDir":true,"size":0}])");
 }
 
 TEST_F(Folders, ListDirJsonFormAndFailures) {

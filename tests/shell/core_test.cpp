@@ -240,6 +240,32 @@ TEST(Exceptions, WorkThatThrowsEndsAloneAndACallThatThrowsIsAnswered) {
   EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
+TEST(TaskPool, OnceClosedTasksThatHaveNotStartedNeverDo) {
+  TaskPool pool(1);
+  std::promise<void> started, release;
+  std::atomic<bool> first_done{false}, later_ran{false};
+  pool.post([&] {
+    started.set_value();
+    release.get_future().wait();
+    first_done = true;
+  });
+  started.get_future().wait();
+  // Each task owns a token; a task dropped unstarted has let go of it when close or post returns.
+  auto queued = std::make_shared<int>(0), posted = std::make_shared<int>(0);
+  pool.post([&, token = queued] { later_ran = true; });
+  std::weak_ptr<int> queued_seen = queued, posted_seen = posted;
+  queued.reset();
+  pool.close();
+  EXPECT_TRUE(queued_seen.expired());
+  pool.post([&, token = posted] { later_ran = true; });
+  posted.reset();
+  EXPECT_TRUE(posted_seen.expired());
+  // The running task goes on to its end.
+  release.set_value();
+  while (!first_done) std::this_thread::yield();
+  EXPECT_FALSE(later_ran);
+}
+
 TEST(HeadlessApp, PostsWorkToTheMainThreadAndExitsWithTheGivenCode) {
   auto app = HeadlessApp::create({});
   const auto main_id = std::this_thread::get_id();

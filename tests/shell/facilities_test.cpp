@@ -6,6 +6,7 @@
 #include <future>
 #include <tuple>
 
+#include "support/temp_dir.hpp"
 #include "vp/shell/app_facility.hpp"
 #include "vp/shell/dialog.hpp"
 #include "vp/shell/headless.hpp"
@@ -234,6 +235,25 @@ TEST(DialogArgs, ReadsPickersAsThePageCallsThem) {
   ASSERT_FALSE(not_bool.has_value());
   EXPECT_EQ(not_bool.error(),
             "invalid args `directory` for command `dialog|open`: invalid type: string, expected a boolean");
+}
+
+TEST(DialogArgs, PickersStartInTheNamedFolderOrTheFileOnesElseTheHomeFolder) {
+  vp::test::TempDir dir;
+  std::filesystem::create_directories(dir / "Plans");
+  vp::test::write_file(dir / "Plans" / "setup.exe", "");
+  const std::string home = "/home/ana";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", home},
+      {dir.str() + "/Plans", dir.str() + "/Plans"},
+      {dir.str() + "/Plans/", dir.str() + "/Plans/"},
+      {dir.str() + "/Plans/setup.exe", dir.str() + "/Plans"},
+      {dir.str() + "/Plans/plan.zip", dir.str() + "/Plans"},  // a file to save
+      {dir.str() + "/Gone/Plans", home},
+      {dir.str() + "/Plans/setup.exe/x", home},
+      {"plan.zip", home},
+      {"Plans", home},
+  };
+  for (const auto& [path, start] : cases) EXPECT_EQ(dialog::start_folder(path, home), start) << path;
 }
 
 TEST(DialogArgs, PatternsMatchExtensionsInAnyCaseAndAnswersFollowTheChoice) {

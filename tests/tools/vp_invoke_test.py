@@ -15,10 +15,18 @@ import urllib.parse
 TOOL = os.environ.get("VP_INVOKE", "")
 
 
+def require_tool():
+    """A suite that cannot run vp-invoke fails instead of passing with every test skipped."""
+    if not TOOL:
+        raise RuntimeError("VP_INVOKE is not set, so none of these tests ran; run them through ctest, which sets it")
+
+
 class VpInvoke(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require_tool()
+
     def setUp(self):
-        if not TOOL:
-            self.skipTest("VP_INVOKE is not set")
         self.home = tempfile.mkdtemp(prefix="vp-invoke-")
         self.root = os.path.join(self.home, "workspace")
         os.mkdir(self.root)

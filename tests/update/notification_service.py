@@ -2,7 +2,8 @@
 """A stand-in for the desktop's notification service on the session bus.
 
 notification_service.py RECORD [--click-after MS] [--capabilities NAME,NAME...]
-    Owns org.freedesktop.Notifications, appends each notification to RECORD as a JSON line and prints
+    Owns org.freedesktop.Notifications, appends each notification to RECORD as a JSON line (every argument
+    of Notify but replaces_id, the hints as plain JSON values) and prints
     "ready" once it serves. With --click-after, it reports a click on the "default" action that many
     milliseconds after each notification, then reports the notification closed. --capabilities names what
     GetCapabilities answers (default "actions,body"; "body-markup" is what most desktop servers add).
@@ -21,6 +22,21 @@ IFACE = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
 
 
+def plain(value):
+    """A D-Bus value as a JSON value: byte arrays become lists of numbers, structures lists."""
+    if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
+        return [plain(v) for v in value]
+    if isinstance(value, dbus.Dictionary):
+        return {str(k): plain(v) for k, v in value.items()}
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    if isinstance(value, (dbus.Byte, dbus.Int16, dbus.Int32, dbus.Int64, dbus.UInt16, dbus.UInt32, dbus.UInt64)):
+        return int(value)
+    if isinstance(value, dbus.Double):
+        return float(value)
+    return str(value)
+
+
 class Service(dbus.service.Object):
     def __init__(self, bus, record, click_after, capabilities=("actions", "body")):
         super().__init__(bus, PATH)
@@ -34,8 +50,9 @@ class Service(dbus.service.Object):
         self.next_id += 1
         nid = self.next_id
         with open(self.record, "a") as f:
-            f.write(json.dumps({"id": nid, "app_name": str(app_name), "summary": str(summary), "body": str(body),
-                                "actions": [str(a) for a in actions], "expire_timeout": int(expire_timeout)}) + "\n")
+            f.write(json.dumps({"id": nid, "app_name": str(app_name), "app_icon": str(app_icon),
+                                "summary": str(summary), "body": str(body), "actions": [str(a) for a in actions],
+                                "hints": plain(hints), "expire_timeout": int(expire_timeout)}) + "\n")
         if self.click_after is not None:
             GLib.timeout_add(self.click_after, self._click, nid)
         return nid

@@ -1,9 +1,11 @@
-"""End-to-end tests of updates in the real executable: a click on the update notification reaches the page,
-and an update is checked, downloaded, installed over a copy of the program and run by the restart.
+"""End-to-end tests of updates in the real executable: the update notification names the program, installed
+or not, and a click on it reaches the page; an update is checked, downloaded, installed over a copy of the
+program and run by the restart.
 
 Run under dbus-run-session with tests/e2e on PYTHONPATH (the ctest entry does)."""
 
 import base64
+import glob
 import json
 import os
 import shutil
@@ -15,6 +17,17 @@ from harness import wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
+ICON = os.path.join(HERE, "..", "..", "icons", "128x128.png")
+# The build of VP_PROGRAM and its cmake, to install it as a user would (set by the ctest entry).
+BUILD_DIR = os.environ.get("VP_BUILD_DIR", "")
+CMAKE = os.environ.get("VP_CMAKE", "cmake")
+
+POST_NOTIFICATION = """
+const done = arguments[0];
+window.__VP_BRIDGE__.invoke("notify_update",
+  { title: "Velloran Planner 1.4.1 is available", body: "Click to open Settings > Updates." })
+  .then((shown) => done({ shown }), (e) => done({ error: String(e) }));
+"""
 
 
 class Helper:
@@ -37,10 +50,19 @@ class Updates(harness.ProgramTest):
         self.addCleanup(helper.close)
         return helper
 
+    def notifications(self, record):
+        with open(record) as f:
+            return [json.loads(line) for line in f]
+
     def test_a_click_on_the_update_notification_brings_the_window_back_and_tells_the_page(self):
         record = os.path.join(self.home, "notifications")
         service = self.helper(os.path.join(HERE, "notification_service.py"), record, "--click-after", "500")
         self.assertEqual(service.first_line, "ready")
+        # Not installed: no data folder holds the program's icon.
+        system = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+        if any(glob.glob(os.path.join(d, "icons", "hicolor", "*", "apps", "velloran-planner.*"))
+               for d in system.split(":")):
+            self.skipTest("the program is installed on this system")
         pid = self.drive()
         self.assertEqual(self.driver.invoke("startup_ready"), ("ok", None))
         window = wait_for(lambda: self.x.mapped(pid), 10, what="the window to show")
@@ -60,10 +82,43 @@ done({ shown, seen });
 """, timeout=30)
         self.assertEqual(result, {"shown": True, "seen": [None]})
         wait_for(lambda: self.x.mapped(pid), 10, what="the window to come back")
-        with open(record) as f:
-            shown = [json.loads(line) for line in f]
-        self.assertEqual(shown[0]["app_name"], "com.marvossen.velloranplanner")
+        shown = self.notifications(record)
+        self.assertEqual(shown[0]["app_name"], "Velloran Planner")
         self.assertEqual(shown[0]["summary"], "Velloran Planner 1.4.1 is available")
+        # The icon built into the program, written to its cache folder for the server to read.
+        icon = os.path.join(self.home, "cache", "com.marvossen.velloranplanner", "velloran-planner.png")
+        self.assertEqual(shown[0]["app_icon"], "file://" + icon)
+        with open(icon, "rb") as f, open(ICON, "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        self.assertEqual(shown[0]["hints"], {"desktop-entry": "velloran-planner"})
+
+    def test_the_installed_program_names_its_icon_and_desktop_entry_in_the_notification(self):
+        if not BUILD_DIR:
+            self.skipTest("VP_BUILD_DIR is not set")
+        prefix = os.path.join(self.home, "prefix")
+        subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+        record = os.path.join(self.home, "notifications")
+        service = self.helper(os.path.join(HERE, "notification_service.py"), record)
+        self.assertEqual(service.first_line, "ready")
+        # The system's own data folders stay: GTK needs its settings schemas from there.
+        self.env["XDG_DATA_DIRS"] = ":".join([os.path.join(prefix, "share"),
+                                              os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"])
+        self.driver = harness.WebDriver(self.env)
+        self.driver.start(os.path.join(prefix, "bin", "velloran-planner"))
+
+        self.assertEqual(self.driver.execute_async(POST_NOTIFICATION, timeout=30), {"shown": True})
+        shown = self.notifications(record)
+        self.assertEqual(len(shown), 1)
+        self.assertEqual(shown[0]["app_name"], "Velloran Planner")
+        self.assertEqual(shown[0]["app_icon"], "velloran-planner", "the icon theme's name, not a file")
+        self.assertEqual(shown[0]["hints"], {"desktop-entry": "velloran-planner"})
+        # The hint and the icon name what the install put in place.
+        with open(os.path.join(prefix, "share", "applications", "velloran-planner.desktop")) as f:
+            self.assertIn("Icon=velloran-planner\n", f.read())
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "icons", "hicolor", "128x128", "apps",
+                                                    "velloran-planner.png")))
+        self.assertFalse(os.path.exists(os.path.join(self.home, "cache", "com.marvossen.velloranplanner",
+                                                     "velloran-planner.png")), "an installed program writes no icon")
 
     def test_an_update_is_installed_over_the_program_and_the_restart_runs_it(self):
         keys = os.path.join(self.home, "keys")

@@ -1,5 +1,6 @@
 // The program's update commands: the notification under a session bus of its own with a stand-in
 // notification service, and the hand-over to a stand-in installer.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,7 +26,13 @@ using test::call_body;
 using test::error_of;
 using test::json_of;
 
-std::shared_ptr<test::FakeApp> make_app() { return test::FakeApp::create(test::FakeApp::context_for("", "")); }
+// The program's own names and icon, as the host context carries them.
+std::shared_ptr<test::FakeApp> make_app() {
+  auto context = test::FakeApp::context_for("", "");
+  context.package.crate_name = std::string(kPackageName);
+  context.icon_png = window_icon_png();
+  return test::FakeApp::create(std::move(context));
+}
 
 // The stand-in notification service; `click_after_ms` < 0: it never reports a click. `capabilities`: what
 // it answers to GetCapabilities, names separated by commas.
@@ -72,10 +79,15 @@ TEST(NotifyUpdate, WithoutANotificationServiceAnswersFalse) {
   EXPECT_EQ(json_of(reply), Json(false)) << error_of(reply);
 }
 
-TEST(NotifyUpdate, ShowsUnderTheIdentifierAndAClickOpensUpdates) {
+// The test's data and cache folders (ctest sets them) hold no icon theme with the program's icon: it is
+// shown from a file of its own.
+TEST(NotifyUpdate, ShowsUnderTheProgramsNameIconAndDesktopEntryAndAClickOpensUpdates) {
   test::TempDir dir;
   NotificationService service(dir / "record", 100);
   ASSERT_TRUE(service.ready());
+  const auto icon = std::filesystem::path(g_get_user_cache_dir()) / kIdentifier / "velloran-planner.png";
+  std::filesystem::create_directories(icon.parent_path());
+  test::write_file(icon, "the icon of an older version");
   auto app = make_app();
   const std::string title = "Velloran Planner 1.4.1 is available";
   const std::string body = "Click to open Settings > Updates.";
@@ -90,7 +102,11 @@ TEST(NotifyUpdate, ShowsUnderTheIdentifierAndAClickOpensUpdates) {
 
   const auto shown = service.notifications();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]["app_name"], "com.marvossen.velloranplanner");
+  EXPECT_EQ(shown[0]["app_name"], "Velloran Planner");
+  EXPECT_EQ(shown[0]["app_icon"], "file://" + icon.string());
+  const auto png = window_icon_png();
+  EXPECT_EQ(test::read_file(icon), std::string(png.begin(), png.end()));
+  EXPECT_EQ(shown[0]["hints"], (Json{{"desktop-entry", "velloran-planner"}}));
   EXPECT_EQ(shown[0]["summary"], title);
   EXPECT_EQ(shown[0]["body"], body);
   EXPECT_EQ(shown[0]["actions"][0], "default");

@@ -1,11 +1,15 @@
-// The update pieces that need no network: notification text, installer names, versions, manifests and
-// minisign signatures (keys made by the minisign tool at test time).
+// The update pieces that need no network: notification text, installer names, versions, manifests,
+// minisign signatures (keys made by the minisign tool at test time) and replacing the program file.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <fstream>
 
+#include "fsops_workspace/unprivileged.hpp"
 #include "support/temp_dir.hpp"
 #include "tools.hpp"
+#include "vp/update/install.hpp"
 #include "vp/update/installer.hpp"
 #include "vp/update/manifest.hpp"
 #include "vp/update/minisign.hpp"
@@ -294,6 +298,63 @@ TEST(Resources, KeepsOnlyTheNewestFewAndClosesById) {
   auto next = table.add(std::make_shared<Resource>());
   EXPECT_NE(table.get(ids[3]), nullptr);
   EXPECT_NE(table.get(next), nullptr);
+}
+
+// A program installed in a folder of its own, as in /opt: the file and its folder.
+class ReplaceExecutable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_);
+    test::write_file(program_, "old program");
+    std::filesystem::permissions(program_, std::filesystem::perms(0755));
+  }
+  void TearDown() override { std::filesystem::permissions(folder_, std::filesystem::perms(0755)); }
+
+  // The answer of replace_executable as text: "replaced" or the failure's text.
+  [[nodiscard]] std::string replace() const {
+    auto replaced = replace_executable(program_, std::span(kNew));
+    return replaced ? "replaced" : replaced.error();
+  }
+
+  void expect_unchanged() const {
+    EXPECT_EQ(test::read_file(program_), "old program");
+    EXPECT_EQ(test::names_in(folder_), std::vector<std::string>{"velloran-planner"}) << "no new file is left behind";
+  }
+
+  static constexpr std::array<std::uint8_t, 3> kNew{'n', 'e', 'w'};
+  test::TempDir dir_;
+  std::filesystem::path folder_ = dir_ / "opt-velloran";
+  std::filesystem::path program_ = folder_ / "velloran-planner";
+};
+
+TEST_F(ReplaceExecutable, AFolderThisAccountMayNotChangeIsNamedWithWhatToDoInstead) {
+  // Readable and searchable by everyone, writable by nobody but root; the update runs as "nobody".
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+  std::filesystem::permissions(folder_, std::filesystem::perms(0555));
+  EXPECT_EQ(test::as_nobody([&] { return replace(); }),
+            "Velloran Planner could not replace its program file in " + folder_.string() +
+                " because this account may not change that folder. Install the update with your system's package "
+                "manager or as an administrator, or download it and replace the file yourself.");
+  expect_unchanged();
+}
+
+TEST_F(ReplaceExecutable, AReadOnlyFolderIsNamedWithWhatToDoInstead) {
+  // A read-only bind mount of the folder in a mount namespace of the child's own (needs root).
+  const std::string folder = folder_.string();
+  const std::string answer = test::in_child([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace";
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      return "no read-only mount";
+    }
+    return replace();
+  });
+  if (answer == "no mount namespace" || answer == "no read-only mount") GTEST_SKIP() << answer;
+  EXPECT_EQ(answer, "Velloran Planner could not replace its program file in " + folder +
+                        " because that folder is read-only. Download the new version and use it in place of this "
+                        "one, or install the update with your system's package manager.");
+  expect_unchanged();
 }
 
 }  // namespace

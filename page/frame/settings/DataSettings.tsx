@@ -12,7 +12,7 @@ export function DataSettings() {
         <div className="settings-row-text">
           <span className="settings-label">Recovery folder</span>
           <span className="settings-hint">
-            Drafts of unsaved changes and safety copies of your data file are kept here.
+            Safety copies of your data file, taken before each save, are kept here.
           </span>
           <span className="settings-path">{recoveryDir || "—"}</span>
         </div>

@@ -1,43 +1,99 @@
+#include <string>
+
 #include "vp/shell/bridge.hpp"
 
 namespace vp::shell {
 
-std::string_view bridge_script() {
-  // Kept to plain ES2017 so that it runs before anything else of the page.
-  static constexpr std::string_view kScript = R"JS((function () {
+namespace {
+
+// Kept to plain ES2017 so that it runs before anything else of the page. Whatever could see the key or
+// choose what kind of body goes out is taken while the script runs, before the page's own scripts: a page
+// that replaces fetch, JSON, TextEncoder, ArrayBuffer.isView or Function.prototype.call, or puts accessors
+// on Object.prototype, can neither read the key nor make the bridge send a body other than one it built or
+// checked itself (a JSON text, or a real ArrayBuffer or view of one). The rest is the page's own: the
+// command's name is encoded with the page's encodeURIComponent, which sees nothing but the name and cannot
+// move the request off the channel (a page may answer a promise of it to hold its own call back, as its
+// tests do), and the answer is read as the page's objects read it.
+constexpr std::string_view kScriptHead = R"JS((function () {
   "use strict";
   if (window.__VP_BRIDGE__) return;
+  var KEY = ")JS";
+
+constexpr std::string_view kScriptTail = R"JS(";
+  var KEY_HEADER = "x-channel-key";
   var CHANNEL = "ipc://localhost/";
+  // uncurry(f)(self, ...args) calls f on self with the args, whatever the page later does to f.call.
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  var send = uncurry(window.fetch);
+  var global = window;
+  var create = Object.create;
+  var keys = Object.keys;
+  var toText = String;
+  var lowerCase = uncurry(String.prototype.toLowerCase);
+  var stringify = JSON.stringify;
   var encoder = new TextEncoder();
+  var encode = uncurry(TextEncoder.prototype.encode);
+  var isView = ArrayBuffer.isView;
+  function length(proto) { return uncurry(Object.getOwnPropertyDescriptor(proto, "byteLength").get); }
+  var bufferLength = length(ArrayBuffer.prototype);
+  var typedLength = length(Object.getPrototypeOf(Uint8Array.prototype));
+  var dataViewLength = length(DataView.prototype);
   var handlers = new Map();
   var nextHandler = 1;
 
-  function isBytes(payload) {
-    return payload instanceof ArrayBuffer || ArrayBuffer.isView(payload);
+  // The length of an ArrayBuffer or of a view of one, as the engine's own accessors give it (they refuse
+  // anything else, whatever it claims to be); -1 for every other payload.
+  function byteLength(payload) {
+    try {
+      if (!isView(payload)) return bufferLength(payload);
+      try { return typedLength(payload); } catch (e) { return dataViewLength(payload); }
+    } catch (e) {
+      return -1;
+    }
   }
 
   async function invoke(cmd, payload, options) {
-    var headers = {};
-    var extra = (options && options.headers) || {};
-    Object.keys(extra).forEach(function (name) { headers[name] = extra[name]; });
-    var body;
-    if (isBytes(payload)) {
-      body = payload;
-      headers["Content-Type"] = "application/octet-stream";
-    } else {
-      body = encoder.encode(JSON.stringify(payload === undefined ? {} : payload));
-      headers["Content-Type"] = "application/json";
+    var body = payload;
+    var size = byteLength(payload);
+    var type = "application/octet-stream";
+    if (size < 0) {
+      body = encode(encoder, stringify(payload === undefined ? {} : payload));
+      size = typedLength(body);
+      type = "application/json";
     }
-    headers["x-body-length"] = String(body.byteLength);
+    var name = encodeURIComponent(cmd);
+    if (typeof name !== "string") name = await name;
+    // Objects without a prototype: nothing that a page puts on Object.prototype is consulted when they are
+    // filled or when fetch reads them.
+    var headers = create(null);
+    var ownType = false;
+    var ownLength = false;
+    var extra = (options && options.headers) || {};
+    var names = keys(extra);
+    for (var i = 0; i < names.length; i++) {
+      var header = names[i];
+      var lower = lowerCase(header);
+      if (lower === KEY_HEADER) continue;
+      headers[header] = toText(extra[header]);
+      if (lower === "content-type") ownType = true;
+      if (lower === "x-body-length") ownLength = true;
+    }
+    if (!ownType) headers["Content-Type"] = type;
+    if (!ownLength) headers["x-body-length"] = toText(size);
+    headers[KEY_HEADER] = KEY;
+    var init = create(null);
+    init.method = "POST";
+    init.body = body;
+    init.headers = headers;
     var response;
     try {
-      response = await fetch(CHANNEL + encodeURIComponent(cmd), { method: "POST", body: body, headers: headers });
+      response = await send(global, CHANNEL + name, init);
     } catch (e) {
       throw "the command channel failed: " + String(e);
     }
-    var type = response.headers.get("Content-Type") || "";
+    var answerType = response.headers.get("Content-Type") || "";
     if (response.ok) {
-      return type.indexOf("application/octet-stream") === 0 ? response.arrayBuffer() : response.json();
+      return answerType.indexOf("application/octet-stream") === 0 ? response.arrayBuffer() : response.json();
     }
     var text = await response.text();
     var error;
@@ -83,7 +139,12 @@ std::string_view bridge_script() {
   });
 })();
 )JS";
-  return kScript;
+
+}  // namespace
+
+std::string_view bridge_script() {
+  static const std::string script = std::string(kScriptHead) + std::string(channel_key()) + std::string(kScriptTail);
+  return script;
 }
 
 }  // namespace vp::shell

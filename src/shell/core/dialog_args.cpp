@@ -1,4 +1,6 @@
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "vp/encoding/encoding.hpp"
 #include "vp/shell/args.hpp"
@@ -85,6 +87,14 @@ std::expected<OpenOptions, std::string> read_open(const InvokeRequest& request) 
   options.directory = directory->value_or(false);
   options.multiple = multiple->value_or(false);
   return options;
+}
+
+std::string start_folder(std::string_view default_path, std::string_view home) {
+  const std::filesystem::path path{std::string(default_path)};
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::is_directory(path, ec)) return path.string();
+  if (path.is_absolute() && std::filesystem::is_directory(path.parent_path(), ec)) return path.parent_path().string();
+  return std::string(home);
 }
 
 std::string extension_pattern(std::string_view extension) {

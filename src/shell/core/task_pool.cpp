@@ -13,6 +13,7 @@ struct TaskPool::Shared {
   std::condition_variable ready;
   std::deque<std::function<void()>> tasks;
   bool stopping = false;
+  bool closed = false;
 };
 
 void TaskPool::work(const std::shared_ptr<Shared>& shared) {
@@ -52,9 +53,22 @@ TaskPool::~TaskPool() {
 void TaskPool::post(std::function<void()> task) {
   {
     std::lock_guard lock(shared_->mutex);
+    if (shared_->closed) return;  // dropped on the way out, outside the lock
     shared_->tasks.push_back(std::move(task));
   }
   shared_->ready.notify_one();
+}
+
+void TaskPool::close() {
+  std::deque<std::function<void()>> unstarted;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->closed = true;
+    shared_->stopping = true;
+    unstarted.swap(shared_->tasks);
+  }
+  shared_->ready.notify_all();
+  // Dropped here, outside the lock: what a task owns may answer its request as it goes.
 }
 
 std::size_t TaskPool::default_size() { return std::max(2u, std::thread::hardware_concurrency()); }

@@ -80,6 +80,17 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> sender(GtkApp& app
   return window;
 }
 
+// Whether the request carries the channel's key, that is whether the bridge sent it. Compared in full
+// whatever the first difference, so that the time taken tells nothing about the key.
+bool from_bridge(const Headers& headers) {
+  const std::string* given = headers.find(kChannelKeyHeader);
+  const std::string_view key = channel_key();
+  if (given == nullptr || given->size() != key.size()) return false;
+  unsigned char differs = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) differs |= static_cast<unsigned char>((*given)[i] ^ key[i]);
+  return differs == 0;
+}
+
 std::expected<std::string, std::string> command_name(WebKitURISchemeRequest* request) {
   const std::string malformed = "malformed command address";
   os::glib::Uri uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
@@ -141,13 +152,15 @@ constexpr std::uint64_t kInlineBodyBytes = 64 * 1024;
 
 // Larger bodies never hold up the main thread: a raw one (a media type other than JSON) goes to the command
 // unread, which reads it as it writes it, so an upload is not held in memory whole; any other is read and
-// decoded on the pool.
+// decoded on the pool. Only a request of the bridge gets here: WebKit hands over no Blob's body (asking for
+// one ends the process), and the bridge never sends one.
 void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
   const auto announced = announced_length(incoming.headers);
   auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
   auto held = hold(request, self);
   os::glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-  if (announced && *announced <= kInlineBodyBytes) {
+  // WebKit gives no stream for an empty body either; there is nothing to wait for then.
+  if (!body || (announced && *announced <= kInlineBodyBytes)) {
     auto bytes = read_request_body(body.get(), announced);
     auto payload =
         bytes ? decode_payload(incoming.headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
@@ -155,12 +168,12 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
     return;
   }
   const std::string* type = incoming.headers.find("Content-Type");
-  if (body && type != nullptr && !is_json_media_type(*type)) {
+  if (type != nullptr && !is_json_media_type(*type)) {
     Payload unread = std::make_unique<StreamBody>(hold(body.get(), self), announced);
     dispatch(app, std::move(held), std::move(incoming), std::move(unread));
     return;
   }
-  app.spawn_task([self, held = std::move(held), stream = body ? hold(body.get(), self) : nullptr, announced,
+  app.spawn_task([self, held = std::move(held), stream = hold(body.get(), self), announced,
                   incoming = std::move(incoming)]() mutable {
     auto payload = std::make_shared<std::expected<Payload, std::string>>(std::unexpected(std::string()));
     try {
@@ -194,6 +207,11 @@ void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
     }
     if (method != "POST") {
       finish_scheme_request(request, error_response(405, "the command channel takes POST requests only"));
+      return;
+    }
+    // Refused before anything of its body is touched.
+    if (!from_bridge(headers)) {
+      finish_scheme_request(request, error_response(403, "the command channel takes requests from the bridge only"));
       return;
     }
     auto name = command_name(request);

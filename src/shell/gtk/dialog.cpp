@@ -32,21 +32,13 @@ void add_filters(GtkFileChooser* chooser, const std::vector<dialog::Filter>& fil
   for (const auto& wanted : filters) gtk_file_chooser_add_filter(chooser, file_filter(wanted));  // takes the reference
 }
 
-bool is_folder(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) != FALSE; }
-
-// A default path names a folder to start in, or a file: its folder to start in and its name.
+// A default path names a folder to start in, or a file: its folder to start in and its name. Every picker
+// starts in a folder (see dialog::start_folder).
 void start_at(GtkFileChooser* chooser, const std::string& path, bool saving) {
-  if (path.empty()) return;
-  if (is_folder(path)) {
-    gtk_file_chooser_set_current_folder(chooser, path.c_str());
-    return;
-  }
-  const os::glib::Text folder(g_path_get_dirname(path.c_str()));
-  const os::glib::Text name(g_path_get_basename(path.c_str()));
-  if (g_path_is_absolute(path.c_str()) && is_folder(folder.get())) {
-    gtk_file_chooser_set_current_folder(chooser, folder.get());
-  }
+  gtk_file_chooser_set_current_folder(chooser, dialog::start_folder(path, g_get_home_dir()).c_str());
+  if (path.empty() || g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) return;
   if (saving) {
+    const os::glib::Text name(g_path_get_basename(path.c_str()));
     gtk_file_chooser_set_current_name(chooser, name.get());
   } else if (g_path_is_absolute(path.c_str()) && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
     gtk_file_chooser_select_filename(chooser, path.c_str());
@@ -83,7 +75,7 @@ void pick(GtkWindow* parent, GtkFileChooserAction action, const std::optional<st
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   add_filters(chooser, filters);
-  if (default_path) start_at(chooser, *default_path, action == GTK_FILE_CHOOSER_ACTION_SAVE);
+  start_at(chooser, default_path.value_or(""), action == GTK_FILE_CHOOSER_ACTION_SAVE);
   auto* picking = new Picking{.responder = std::move(responder), .multiple = multiple};
   g_signal_connect(native, "response", G_CALLBACK(on_picked), picking);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));  // the reference is given up in on_picked

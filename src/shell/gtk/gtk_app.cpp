@@ -90,7 +90,10 @@ int GtkApp::run() {
   if (!exit_asked) g_main_loop_run(loop_.get());
 
   // Refuse further work, then close what is still open so that the web views' storage is written out.
+  // Commands that have not started never do; the end of the process waits for the writes of those that
+  // have.
   queue_.close();
+  pool_.close();
   std::map<std::string, std::shared_ptr<GtkWebviewWindow>, std::less<>> open;
   {
     std::lock_guard lock(views_mutex_);

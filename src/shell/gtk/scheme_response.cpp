@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -75,29 +76,32 @@ std::expected<std::size_t, std::string> StreamBody::read(std::span<std::uint8_t>
 }
 
 std::expected<Bytes, std::string> read_request_body(GInputStream* body, std::optional<std::uint64_t> announced) {
+  if (body == nullptr) {
+    if (announced && *announced != 0) return std::unexpected(std::string(kLengthMismatch));
+    return Bytes();
+  }
+  // The read stops one byte past the announced length, which finds a longer body.
+  constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t limit = announced && *announced < kNone ? *announced + 1 : kNone;
+  constexpr std::size_t kFirstStep = 64 * 1024;
   Bytes out;
-  if (body == nullptr) return out;
   os::glib::ErrorSlot error;
-  // Appends up to `n` bytes; answers false on a failed read.
-  auto read_more = [&](std::size_t n, gsize& got) {
-    const std::size_t at = out.size();
-    out.resize(at + n);
-    const gboolean ok = g_input_stream_read_all(body, out.data() + at, n, &got, nullptr, error.out());
-    out.resize(at + got);
-    return ok != FALSE;
-  };
   try {
-    // One buffer of the announced length (the one byte more finds a longer body without a second buffer);
-    // then larger steps only while the body is still short of it. The page's word is taken up to a point:
-    // a length far beyond any real message must not make the host touch that much memory up front.
-    constexpr std::uint64_t kTrusted = 64 * 1024 * 1024;
-    std::size_t step = announced ? static_cast<std::size_t>(std::min(*announced, kTrusted)) + 1 : 64 * 1024;
-    for (;;) {
+    // Room for the announced length is set aside once, so that an honest body is read into one buffer
+    // without a copy. Setting it aside touches no memory: only the bytes that arrive are, a step at a time
+    // (each step as large as what came so far), so a length far beyond the body costs next to nothing.
+    // Beyond a length that no real message reaches, the buffer grows as the body comes.
+    constexpr std::uint64_t kSetAside = 64 * 1024 * 1024;
+    if (announced) out.reserve(static_cast<std::size_t>(std::min(limit, kSetAside)));
+    while (out.size() < limit) {
+      const std::size_t at = out.size();
+      const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(limit - at, std::max(at, kFirstStep)));
+      out.resize(at + step);
       gsize got = 0;
-      if (!read_more(step, got)) return std::unexpected(std::string(error.message(kUnreadable)));
-      if (got < step || (announced && out.size() > *announced)) break;
-      step = std::max<std::size_t>(out.size(), 64 * 1024);
-      if (announced) step = static_cast<std::size_t>(std::min<std::uint64_t>(step, *announced + 1 - out.size()));
+      const gboolean ok = g_input_stream_read_all(body, out.data() + at, step, &got, nullptr, error.out());
+      out.resize(at + got);
+      if (!ok) return std::unexpected(std::string(error.message(kUnreadable)));
+      if (got < step) break;  // the end of the body
     }
   } catch (const std::bad_alloc&) {
     return std::unexpected(std::string(kTooLarge));

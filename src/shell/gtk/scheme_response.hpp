@@ -60,9 +60,9 @@ class StreamBody final : public BodyReader {
   std::optional<std::uint64_t> remaining_;
 };
 
-// Reads a request body to its end, into a buffer sized once when its length was announced; a body of
-// another length than announced fails (the read stops one byte past it). Any thread, as long as nothing
-// else reads the stream meanwhile; no stream is an empty body.
+// Reads a request body to its end. A body of another length than announced fails (the read stops one byte
+// past it); the memory it takes follows the bytes that arrive, not the length announced. Any thread, as long
+// as nothing else reads the stream meanwhile; no stream is an empty body.
 [[nodiscard]] std::expected<Bytes, std::string> read_request_body(GInputStream* body,
                                                                   std::optional<std::uint64_t> announced);
 

@@ -101,7 +101,7 @@ guint subscribe(const PostedRef& posted, const char* member) {
 }
 
 struct Start {
-  std::string app_id, title, body;
+  Notification notification;
   std::function<void()> on_default_action;
   std::function<void(Outcome)> done;
   os::glib::Object<GDBusConnection> connection;  // once the bus is there
@@ -161,16 +161,20 @@ void post(std::unique_ptr<Start> start, bool body_markup) {
 
   // A service with the "body-markup" capability reads the body as markup (a small subset of XML), so that
   // "<b>" turns bold and "<Ctrl>" vanishes: escaped, the text is shown as it was given.
-  const std::string body = body_markup ? encoding::xml_escape(start->body) : start->body;
+  const Notification& n = start->notification;
+  const std::string body = body_markup ? encoding::xml_escape(n.body) : n.body;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");
   g_variant_builder_add(&actions, "s", "Open");
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  if (!n.desktop_entry.empty()) {
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(n.desktop_entry.c_str()));
+  }
   os::glib::Object<GDBusMessage> message(g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify"));
-  g_dbus_message_set_body(message.get(), g_variant_new("(susssasa{sv}i)", start->app_id.c_str(), 0u, "",
-                                                       start->title.c_str(), body.c_str(), &actions, &hints, -1));
+  g_dbus_message_set_body(message.get(), g_variant_new("(susssasa{sv}i)", n.app_name.c_str(), 0u, n.app_icon.c_str(),
+                                                       n.title.c_str(), body.c_str(), &actions, &hints, -1));
   g_dbus_connection_send_message_with_reply(posted->connection.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
                                             kCallTimeoutMs, nullptr, nullptr, &on_reply,
                                             new Call{posted, std::move(start->done)});
@@ -203,14 +207,16 @@ bool valid_text(const std::string& text) {
 
 }  // namespace
 
-void show(const std::string& app_id, const std::string& title, const std::string& body,
-          std::function<void()> on_default_action, std::function<void(Outcome)> done) {
-  if (!valid_text(app_id) || !valid_text(title) || !valid_text(body)) {
-    done(std::unexpected(std::string("the notification text is not valid UTF-8")));
-    return;
+void show(Notification notification, std::function<void()> on_default_action, std::function<void(Outcome)> done) {
+  const Notification& n = notification;
+  for (const std::string* text : {&n.app_name, &n.app_icon, &n.desktop_entry, &n.title, &n.body}) {
+    if (!valid_text(*text)) {
+      done(std::unexpected(std::string("the notification text is not valid UTF-8")));
+      return;
+    }
   }
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, &on_bus,
-            new Start{app_id, title, body, std::move(on_default_action), std::move(done), nullptr});
+            new Start{std::move(notification), std::move(on_default_action), std::move(done), nullptr});
 }
 
 }  // namespace vp::shell::notification

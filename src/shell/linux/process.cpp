@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "vp/os/pending_writes.hpp"
 #include "vp/os/process.hpp"
 #include "vp/shell/router.hpp"
 
@@ -20,7 +22,15 @@ void fatal(std::string_view message) {
   std::abort();
 }
 
+namespace {
+
+// The longest the end of the process waits for the file writes in flight.
+constexpr auto kWriteWait = std::chrono::seconds(10);
+
+}  // namespace
+
 void end_process(int code) {
+  (void)os::end_writes(kWriteWait);
   std::fflush(nullptr);
   std::_Exit(code);
 }
@@ -34,6 +44,8 @@ std::expected<std::filesystem::path, std::string> user_app_data_dir(std::string_
 std::string reexec(const std::filesystem::path& executable) {
   const std::string path = executable.string();
   char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  // The new run starts without this one's threads: their writes finish first.
+  (void)os::end_writes(kWriteWait);
   ::execv(path.c_str(), argv);
   return std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) + ")";
 }

@@ -11,6 +11,8 @@
 // - With Overwrite::forbidden an existing target is never replaced: EXISTS, before and after writing.
 // - A failure after the rename (the target's size cannot be read, or is not what was written, VERIFY)
 //   leaves the new content in place and only reports.
+// - The temporary file is pending (vp/os/pending_writes.hpp) until it is renamed or removed: the end of
+//   the process waits for it, and removes it when it cannot wait any longer.
 // Writes to one target at once each have their own temporary file; the last rename wins.
 #pragma once
 

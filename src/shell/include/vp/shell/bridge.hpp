@@ -12,7 +12,17 @@ inline constexpr std::string_view kAssetOrigin = "vp://localhost";
 // The bridge announces the length of every body it sends, so that the host can size its buffer once.
 inline constexpr std::string_view kBodyLengthHeader = "x-body-length";
 
-// Defines window.__VP_BRIDGE__; added to every page at document start, before the page's own scripts.
+// Every request of the bridge carries the channel's key in this header. The key is a secret of the process
+// that only the bridge script holds, out of reach of the page's own scripts, and the bridge sends nothing
+// but bytes it has checked itself: so a request with the right key never carries a body WebKit cannot hand
+// over (a Blob's), and the channel reads the body of no other request.
+inline constexpr std::string_view kChannelKeyHeader = "x-channel-key";
+
+// The key: 32 hexadecimal digits drawn once per process from the system's random source.
+[[nodiscard]] std::string_view channel_key();
+
+// Defines window.__VP_BRIDGE__ with the key in it; added to every page at document start, before the page's
+// own scripts.
 [[nodiscard]] std::string_view bridge_script();
 
 }  // namespace vp::shell

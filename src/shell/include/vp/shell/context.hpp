@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,7 @@ struct Icon {
 struct Context {
   Config config;
   std::optional<Icon> default_window_icon;
+  std::span<const std::uint8_t> icon_png;  // the program's icon as PNG bytes, static for the life of the process
   PackageInfo package;
   const AssetServer* assets = nullptr;  // static for the life of the process
   PermissionTable permissions;

@@ -41,6 +41,11 @@ struct OpenOptions : PickerOptions {
 [[nodiscard]] std::expected<OpenOptions, std::string> read_open(const InvokeRequest& request);
 [[nodiscard]] std::expected<SaveOptions, std::string> read_save(const InvokeRequest& request);
 
+// The folder a picker starts in: the default path when it names a folder, else the folder of an absolute
+// default path when that is one, else the home folder (left to itself, the picker starts on its list of
+// recent files, which is empty for a new user and not where anyone keeps a workspace).
+[[nodiscard]] std::string start_folder(std::string_view default_path, std::string_view home);
+
 // The picker's pattern for one extension, matching it in any letter case: "exe" -> "*.[eE][xX][eE]".
 [[nodiscard]] std::string extension_pattern(std::string_view extension);
 

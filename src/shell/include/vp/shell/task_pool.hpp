@@ -16,8 +16,11 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
-  // Any thread. Tasks start in the order they were given.
+  // Any thread. Tasks start in the order they were given. After close the task is dropped unstarted.
   void post(std::function<void()> task);
+  // Tasks that have not started never start; running ones go on. For the end of the program, after which
+  // no command may begin a write.
+  void close();
 
   // One worker per core, at least two.
   [[nodiscard]] static std::size_t default_size();

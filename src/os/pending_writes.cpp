@@ -1,0 +1,75 @@
+#include "vp/os/pending_writes.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace vp::os {
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int holds = 0;
+  std::vector<Path> pending;
+  bool ended = false;
+
+  [[nodiscard]] bool idle() const { return holds == 0 && pending.empty(); }
+};
+
+// Never destroyed: writes on other threads may still use it while the process ends.
+Registry& registry() {
+  static auto* instance = new Registry;
+  return *instance;
+}
+
+}  // namespace
+
+WriteHold::WriteHold() {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  ++r.holds;
+}
+
+WriteHold::~WriteHold() {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  --r.holds;
+  if (r.idle()) r.changed.notify_all();
+}
+
+Result<File> create_pending_file(const Path& path) {
+  auto& r = registry();
+  // Created under the lock, so that the file is either known when end_writes removes the pending files,
+  // or never made.
+  std::lock_guard lock(r.mutex);
+  if (r.ended) return std::unexpected(error_from_errno(ECANCELED));
+  auto file = create_new(path);
+  if (file) r.pending.push_back(path);
+  return file;
+}
+
+void forget_pending_file(const Path& path) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  if (auto it = std::ranges::find(r.pending, path); it != r.pending.end()) r.pending.erase(it);
+  if (r.idle()) r.changed.notify_all();
+}
+
+bool end_writes(std::chrono::milliseconds limit) {
+  auto& r = registry();
+  std::unique_lock lock(r.mutex);
+  const bool finished = r.changed.wait_for(lock, limit, [&] { return r.ended || r.idle(); }) && r.idle();
+  if (r.ended) return finished;
+  // What is still pending now stays unfinished: its writer is cut off by the end of the process, and a
+  // rename it makes after this finds its file gone.
+  for (const auto& path : r.pending) (void)remove_file(path);
+  r.pending.clear();
+  r.ended = true;
+  r.changed.notify_all();
+  return finished;
+}
+
+}  // namespace vp::os

@@ -1,0 +1,79 @@
+#include "vp/shell/app_icon.hpp"
+
+#include <glib.h>
+
+#include <array>
+#include <cstring>
+#include <system_error>
+
+#include "vp/os/glib.hpp"
+#include "vp/shell/paths.hpp"
+
+namespace vp::shell::app_icon {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool holds(const fs::path& file, std::span<const std::uint8_t> bytes) {
+  gchar* raw = nullptr;
+  gsize size = 0;
+  if (g_file_get_contents(file.c_str(), &raw, &size, nullptr) == FALSE) return false;
+  const os::glib::Text content(raw);
+  return size == bytes.size() && std::memcmp(content.get(), bytes.data(), size) == 0;
+}
+
+}  // namespace
+
+std::vector<fs::path> theme_folders() {
+  std::vector<fs::path> folders{fs::path(g_get_home_dir()) / ".icons", fs::path(g_get_user_data_dir()) / "icons"};
+  for (const gchar* const* dir = g_get_system_data_dirs(); *dir != nullptr; ++dir) {
+    folders.push_back(fs::path(*dir) / "icons");
+  }
+  folders.emplace_back("/usr/share/pixmaps");
+  return folders;
+}
+
+bool in_theme(std::string_view name, std::span<const fs::path> folders) {
+  static constexpr std::array kExtensions{".png", ".svg", ".xpm"};
+  for (const auto& folder : folders) {
+    for (const char* extension : kExtensions) {
+      if (is_file(folder / (std::string(name) + extension))) return true;
+    }
+    // One folder per size (32x32, 128x128, scalable...), each with the program icons under apps/.
+    std::error_code ec;
+    for (fs::directory_iterator size(folder / "hicolor", ec), end; !ec && size != end; size.increment(ec)) {
+      for (const char* extension : kExtensions) {
+        if (is_file(size->path() / "apps" / (std::string(name) + extension))) return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string icon_file(std::string_view name, std::span<const std::uint8_t> png, const fs::path& folder) {
+  if (png.empty()) return "";
+  const fs::path file = folder / (std::string(name) + ".png");
+  if (!holds(file, png)) {
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return "";
+    // Written aside and renamed into place: a server reading the file never sees half of it.
+    if (g_file_set_contents(file.c_str(), reinterpret_cast<const gchar*>(png.data()), static_cast<gssize>(png.size()),
+                            nullptr) == FALSE) {
+      return "";
+    }
+  }
+  const os::glib::Text uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+  return uri ? std::string(uri.get()) : std::string();
+}
+
+std::string for_desktop(std::string_view name, std::span<const std::uint8_t> png, std::string_view identifier) {
+  if (in_theme(name, theme_folders())) return std::string(name);
+  auto cache = paths::known_folder("appCache", identifier);
+  return cache ? icon_file(name, png, *cache) : std::string();
+}
+
+}  // namespace vp::shell::app_icon
