@@ -48,12 +48,13 @@ def wait_for(predicate, timeout, interval=0.05, what="condition"):
 
 
 class Xvfb:
-    """An X server of the test's own; DISPLAY points at it while it runs."""
+    """An X server of the test's own, with one screen of that size; DISPLAY points at it while it runs."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_W, height=SCREEN_H):
         read_fd, write_fd = os.pipe()
+        self.size = (width, height)
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height),
              "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -333,6 +334,11 @@ def children(pid):
     return found
 
 
+def web_processes(pid):
+    """The process ids of the program's WebKit web processes (the pages' own processes)."""
+    return [p for p in descendants(pid) if os.path.basename(exe_of(p)) == "WebKitWebProcess"]
+
+
 def exe_of(pid):
     try:
         return os.readlink("/proc/%d/exe" % pid)
@@ -449,6 +455,18 @@ class ProgramTest(unittest.TestCase):
         self.env.pop("WAYLAND_DISPLAY", None)
         self.driver = None
         self.watchers = []
+
+    def use_screen(self, width, height):
+        """Gives the test an X server whose screen has that size instead; the next drive() starts the program
+        there with the test's environment as it is then."""
+        if self.driver is not None:
+            self.driver.close()
+            self.driver = None
+        self.x.close()
+        self.xvfb.close()
+        self.xvfb = Xvfb(width, height)
+        self.x = X11(self.xvfb.name)
+        self.env["DISPLAY"] = self.xvfb.name
 
     def watch_maps(self):
         watcher = MapWatcher(self.xvfb.name)

@@ -114,6 +114,7 @@ class Window(harness.ProgramTest):
         self.assertEqual(self.driver.execute("return document.activeElement.textContent"), "Choose folder")
 
     def test_on_a_hidpi_screen_the_page_renders_at_the_screens_scale(self):
+        self.use_screen(3840, 2160)  # room for 1,440 x 900 logical pixels at scale 2
         self.env["GDK_SCALE"] = "2"
         pid = self.drive()
         window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")

@@ -1,12 +1,15 @@
 #include "gtk_window.hpp"
 
+#include <chrono>
 #include <utility>
 
+#include "context_menu.hpp"
 #include "gtk_app.hpp"
 #include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/events.hpp"
 #include "vp/shell/navigation.hpp"
+#include "vp/shell/window_fit.hpp"
 
 namespace vp::shell {
 namespace {
@@ -50,6 +53,36 @@ os::glib::Object<WebKitUserContentManager> user_content(const GtkApp& app) {
   return manager;
 }
 
+// Where a centred window goes: the primary monitor's work area, in logical pixels. Without a window manager
+// that names one, the work area is the monitor's whole area.
+Rect work_area(GtkWidget* window) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor_at_point(display, 0, 0);
+  if (monitor == nullptr) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {.x = area.x, .y = area.y, .width = area.width, .height = area.height};
+}
+
+std::optional<Size> minimum_size(const WindowSettings& s) {
+  if (!s.min_width && !s.min_height) return std::nullopt;
+  return Size{static_cast<int>(s.min_width.value_or(0)), static_cast<int>(s.min_height.value_or(0))};
+}
+
+void enable_feature(WebKitSettings* settings, std::string_view identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (identifier == webkit_feature_get_identifier(feature))
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
+
+// How long a page may take to take the close request before its window closes without it.
+constexpr guint kCloseAnswerWaitMs = 5000;
+
 std::string start_url(const std::string& url) {
   if (url.find("://") != std::string::npos) return url;
   std::string path = url;
@@ -74,12 +107,15 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   self->window_ = window;
   GtkWindow* w = GTK_WINDOW(window);
   gtk_window_set_title(w, s.title.c_str());
-  gtk_window_set_default_size(w, static_cast<int>(s.width), static_cast<int>(s.height));
+  // Neither the window nor its minimum is ever larger than the monitor's work area.
+  const WindowFit fit =
+      fit_window({static_cast<int>(s.width), static_cast<int>(s.height)}, minimum_size(s), work_area(window));
+  gtk_window_set_default_size(w, fit.frame.width, fit.frame.height);
   GdkGeometry hints{};
   int hint_mask = 0;
-  if (s.min_width || s.min_height) {
-    hints.min_width = static_cast<int>(s.min_width.value_or(0));
-    hints.min_height = static_cast<int>(s.min_height.value_or(0));
+  if (fit.minimum) {
+    hints.min_width = fit.minimum->width;
+    hints.min_height = fit.minimum->height;
     hint_mask |= GDK_HINT_MIN_SIZE;
   }
   if (s.max_width || s.max_height) {
@@ -95,7 +131,7 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   gtk_window_set_keep_below(w, s.always_on_bottom);
   gtk_window_set_accept_focus(w, s.focusable);
   gtk_window_set_focus_on_map(w, s.focus);
-  if (s.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  if (s.center) gtk_window_move(w, fit.frame.x, fit.frame.y);
   if (s.maximized) gtk_window_maximize(w);
   if (s.fullscreen) gtk_window_fullscreen(w);
   if (s.background_color) paint_background(window, *s.background_color);
@@ -114,8 +150,13 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   // GL context per view the web process starts sooner, a hidden window's page renders on its stage without
   // reading every frame back from the GPU, the view keeps its last frame when it moves into the window, and
   // no graphics driver can leave the window blank.
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(self->view_),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitSettings* settings = webkit_web_view_get_settings(self->view_);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Composited layers where the page asks for them (animations of opacity and transforms), and only there:
+  // WebKit's renderer without them stops updating an animation that starts while its content is hidden
+  // (the page keeps its body hidden until it has rendered) once that content shows, so the animation stays
+  // frozen at its first frames for good.
+  enable_feature(settings, "AcceleratedCompositing");
   // Painted before the first frame of the page, so it is set before anything loads.
   if (s.background_color) {
     const GdkRGBA colour = to_gdk(*s.background_color);
@@ -127,8 +168,9 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   if (s.visible) {
     gtk_container_add(GTK_CONTAINER(window), view);
   } else {
+    // The page is laid out at the window's size before the window shows.
     self->stage_ = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(self->stage_), static_cast<int>(s.width), static_cast<int>(s.height));
+    gtk_window_set_default_size(GTK_WINDOW(self->stage_), fit.frame.width, fit.frame.height);
     gtk_container_add(GTK_CONTAINER(self->stage_), view);
     gtk_widget_show(self->stage_);
   }
@@ -137,6 +179,8 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), self.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self.get());
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), self.get());
 
   webkit_web_view_load_uri(self->view_, start_url(s.url).c_str());
   if (s.visible) gtk_widget_show(window);
@@ -144,9 +188,42 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
 }
 
 bool GtkWebviewWindow::close_guarded() {
+  if (view_ == nullptr || page_gone_ || webkit_web_view_get_is_web_process_responsive(view_) == FALSE) return false;
   if (!app_.events().listens(label_, kCloseRequestedEvent)) return false;
-  app_.emit_to(label_, std::string(kCloseRequestedEvent), Json(nullptr));
+  const std::string script = event_dispatch_script(kCloseRequestedEvent, Json(nullptr));
+  // Answered once the page has run the script; the page then closes its window itself, or keeps it.
+  auto* watcher = new std::weak_ptr<GtkWebviewWindow>(weak_from_this());
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<std::weak_ptr<GtkWebviewWindow>> weak(
+            static_cast<std::weak_ptr<GtkWebviewWindow>*>(data));
+        os::glib::ErrorSlot error;
+        const os::glib::Object<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
+        // A script that threw still ran in the page; any other failure means that no page took the request.
+        const bool taken =
+            value || g_error_matches(*error.out(), WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
+        if (auto self = weak->lock(); taken && self && self->close_watch_source_ != 0) {
+          g_source_remove(std::exchange(self->close_watch_source_, 0));
+        }
+      },
+      watcher);
+  watch_close_answer(kCloseAnswerWaitMs);
   return true;
+}
+
+void GtkWebviewWindow::watch_close_answer(guint wait_ms) {
+  if (close_watch_source_ != 0) return;  // a request the page has not taken yet keeps its first deadline
+  close_watch_source_ = g_timeout_add(
+      wait_ms,
+      [](gpointer data) {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        self->close_watch_source_ = 0;
+        self->destroy();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void GtkWebviewWindow::request_close() {
@@ -166,6 +243,9 @@ void GtkWebviewWindow::on_destroy(GtkWidget* window, gpointer data) {
   g_signal_handlers_disconnect_by_data(window, self);
   if (self->view_ != nullptr) g_signal_handlers_disconnect_by_data(self->view_, self);
   self->destroyed_.store(true);
+  for (guint* source : {&self->reload_source_, &self->close_watch_source_}) {
+    if (*source != 0) g_source_remove(std::exchange(*source, 0));
+  }
   self->window_ = nullptr;
   self->view_ = nullptr;
   // A window closed before it was shown takes its staged web view with it.
@@ -176,7 +256,41 @@ void GtkWebviewWindow::on_destroy(GtkWidget* window, gpointer data) {
 
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED) self->app_.events().forget_webview(self->label_);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  self->app_.events().forget_webview(self->label_);
+  self->page_gone_ = false;
+}
+
+void GtkWebviewWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  // The dead page's listeners, its close guard among them, went with it.
+  self->app_.events().forget_webview(self->label_);
+  self->page_gone_ = true;
+  if (self->close_watch_source_ != 0) {
+    // The page died holding a close request: the window closes as asked, once WebKit is done with the view.
+    g_source_remove(std::exchange(self->close_watch_source_, 0));
+    self->watch_close_answer(0);
+    return;
+  }
+  if (self->reload_source_ != 0) return;
+  const auto wait = self->reload_backoff_.after_crash(ReloadBackoff::Clock::now());
+  self->reload_source_ = g_timeout_add(
+      static_cast<guint>(wait.count()),
+      [](gpointer data) {
+        auto* self = static_cast<GtkWebviewWindow*>(data);
+        self->reload_source_ = 0;
+        // The built-in page from its start: the window stays as it is, and the page shows it again at most
+        // once (a second startup_ready does nothing).
+        webkit_web_view_load_uri(self->view_, start_url(self->settings_.url).c_str());
+        return G_SOURCE_REMOVE;
+      },
+      self);
+}
+
+gboolean GtkWebviewWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                           gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  return trim_context_menu(menu, hit, self->gtk_window()) ? FALSE : TRUE;  // TRUE: no menu at all
 }
 
 gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "vp/shell/app.hpp"
+#include "vp/shell/reload_backoff.hpp"
 
 namespace vp::shell {
 
@@ -43,11 +44,17 @@ class GtkWebviewWindow final : public Webview, public std::enable_shared_from_th
  private:
   GtkWebviewWindow(GtkApp& app, WindowSettings settings);
   bool request(void (*action)(GtkWindow*));
-  // True when the close request went to the page instead.
+  // True when the close request went to the page instead: never while its web process is gone or hangs.
   bool close_guarded();
+  // Main thread: a page that has not taken the close request by then is not answering; its window closes.
+  void watch_close_answer(guint wait_ms);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  // The page loads again in a new web process, soon or, while it keeps dying, later; see ReloadBackoff.
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                                  WebKitHitTestResult* hit, gpointer self);
   // The main view stays on the built-in page; see judge_navigation.
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
@@ -64,6 +71,11 @@ class GtkWebviewWindow final : public Webview, public std::enable_shared_from_th
   // frames that never come and the window would first appear with a bare background.
   GtkWidget* stage_ = nullptr;
   std::atomic<bool> destroyed_{false};
+  // Main thread: the page's web process died and its page has not loaded again yet.
+  bool page_gone_ = false;
+  ReloadBackoff reload_backoff_;
+  guint reload_source_ = 0;
+  guint close_watch_source_ = 0;
 };
 
 }  // namespace vp::shell

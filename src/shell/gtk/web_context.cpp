@@ -18,6 +18,10 @@ void on_channel_request(WebKitURISchemeRequest* request, gpointer app) {
   handle_channel_request(*static_cast<GtkApp*>(app), request);
 }
 
+// The page saves files only through the host's commands: a download it did not ask for (a link with a
+// download attribute, a response WebKit cannot show) would land in a folder of the user's without a word.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
 #ifdef VP_TEST_BUILD
 // A WebDriver session drives the main web view instead of opening a browser window of its own.
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer app) {
@@ -67,6 +71,7 @@ std::expected<os::glib::Object<WebKitWebContext>, std::string> create_web_contex
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, channel.c_str());
   webkit_web_context_register_uri_scheme(context, assets.c_str(), on_asset_request, &app, nullptr);
   webkit_web_context_register_uri_scheme(context, channel.c_str(), on_channel_request, &app, nullptr);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 
 #ifdef VP_TEST_BUILD
   webkit_web_context_set_automation_allowed(context, TRUE);
