@@ -63,6 +63,25 @@ test("the data file is asked for while the folder is still being inspected", asy
   expect(read).toHaveBeenCalledTimes(1);
 });
 
+test("the workspace opens while its game folders are still being made", async () => {
+  platform.seedFile(DATA, serialiseDocument(newDocument()));
+  await startBoot(platform);
+  const ensure = platform.ensureDir.bind(platform);
+  let answer = () => {};
+  const made = new Promise<void>((resolve) => (answer = resolve));
+  vi.spyOn(platform, "ensureDir").mockImplementation(async (root, rel) => {
+    await made;
+    return ensure(root, rel);
+  });
+  const opening = openWorkspaceFolder(ROOT);
+  await vi.waitFor(() => expect(getState().phase).toBe("ready"));
+  expect(await platform.exists(ROOT, "Genshin Impact")).toBe(false);
+  answer();
+  await opening;
+  expect(await platform.exists(ROOT, "Genshin Impact")).toBe(true);
+  expect(await platform.exists(ROOT, "Honkai Star Rail")).toBe(true);
+});
+
 test("choosing an empty folder creates a new workspace in it", async () => {
   await startBoot(platform);
   const create = vi.spyOn(platform, "writeTextGuarded");

@@ -151,8 +151,11 @@ export async function openWorkspaceFolder(root: string): Promise<void> {
   try {
     const platform = getPlatform();
     const { doc, hash } = await loadOrCreate(platform, root);
-    await ensureGameFolders(platform, root);
+    // Made while the workspace opens: its first screen does not need them, and a folder that cannot be
+    // made does not keep the workspace from opening.
+    const folders = ensureGameFolders(platform, root);
     await activateWorkspace(platform, root, doc, hash);
+    await folders;
   } catch (err) {
     setAutosave(null);
     const message = err instanceof FolderRefused ? err.message : messageOf(err);
