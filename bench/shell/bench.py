@@ -187,6 +187,23 @@ class Bench:
         return dict(self.env, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                     XDG_CACHE_HOME=os.path.join(home, "cache"))
 
+    def remembered_env(self, name):
+        """An environment of its own whose settings remember a workspace folder with a data file."""
+        env = self.env_with_home(name)
+        remember_workspace(env["XDG_DATA_HOME"], os.path.join(self.home, name, "Planner"))
+        return env
+
+    def interleaved(self, runs, measure):
+        """PAINT_RUNS measurements of each run, the runs taking turns so that all see the same machine; the
+        first start of each, which makes its data folders, does not count."""
+        for argv, env in runs.values():
+            measure(argv, env)
+        seen = {name: [] for name in runs}
+        for _ in range(PAINT_RUNS):
+            for name, (argv, env) in runs.items():
+                seen[name].append(measure(argv, env))
+        return seen
+
     def painted(self, argv, env):
         """Milliseconds from exec to the window mapped and to its page painted (pixels settled)."""
         return self.report([self.watch, str(SETTLE_MS)] + argv, env)
@@ -237,20 +254,12 @@ class Bench:
         print("the other rows compare the shell probe (tests/shell/probe_host.cpp) with the bare host.")
 
     def run_painted(self, pages):
-        remembered = self.env_with_home("remembered")
-        remember_workspace(remembered["XDG_DATA_HOME"], os.path.join(self.home, "remembered", "Planner"))
-        runs = {
+        seen = self.interleaved({
             "bare": ([self.bare, pages["start"]], self.env),
             "bare-paint": ([self.bare, pages["paint"]], self.env),
-            "remembered": ([self.program], remembered),
+            "remembered": ([self.program], self.remembered_env("remembered")),
             "first-run": ([self.program], self.env_with_home("first-run")),
-        }
-        for argv, env in runs.values():  # the first start of each makes its data folders
-            self.painted(argv, env)
-        seen = {name: [] for name in runs}
-        for _ in range(PAINT_RUNS):  # interleaved, so that all see the same machine
-            for name, (argv, env) in runs.items():
-                seen[name].append(self.painted(argv, env))
+        }, self.painted)
         med = lambda name, key: statistics.median(s[key] for s in seen[name])
         after_map = lambda name: statistics.median(s["painted_ms"] - s["mapped_ms"] for s in seen[name])
         bare = med("bare", "painted_ms")
@@ -264,15 +273,10 @@ class Bench:
         ]
 
     def run_breakdown(self, pages):
-        remembered = self.env_with_home("traced")
-        remember_workspace(remembered["XDG_DATA_HOME"], os.path.join(self.home, "traced", "Planner"))
-        runs = {"ours": ([self.program], remembered), "bare": ([self.bare, pages["start"]], self.env)}
-        for argv, env in runs.values():  # the first start of each makes its data folders
-            self.traced(argv, env)
-        seen = {name: [] for name in runs}
-        for _ in range(PAINT_RUNS):  # interleaved, so that both see the same machine
-            for name, (argv, env) in runs.items():
-                seen[name].append(self.traced(argv, env))
+        seen = self.interleaved({
+            "ours": ([self.program], self.remembered_env("traced")),
+            "bare": ([self.bare, pages["start"]], self.env),
+        }, self.traced)
 
         def at(name, step):
             values = [s[step] for s in seen[name] if step in s]
