@@ -1,13 +1,6 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { App } from "./frame/App";
 import { startBoot } from "./workspace/lifecycle";
 
-// The boot's host calls run while React renders its first screen, not after it.
+// The boot's host calls go out first; React and the screens, most of the script, are fetched and parsed
+// while the host answers them.
 void startBoot();
-
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+void import("./mount").then(({ mount }) => mount(document.getElementById("root")!));

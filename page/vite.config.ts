@@ -11,6 +11,9 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // One style sheet, linked from the document: the screens' chunk, loaded after the boot has begun, brings no
+    // style sheet of its own to wait for.
+    cssCodeSplit: false,
   },
   server: { port: 1420, strictPort: true, fs: { allow: [".", "../assets"] } },
   test: {

@@ -1,6 +1,7 @@
 // The baseline of the shell's benchmarks: a bare WebKitGTK window set up like the main window (hidden,
-// centred, 1,440 x 900, dark background) that serves one page file from a custom scheme and answers the
-// page's fetch POST requests on a second custom scheme directly in the scheme handler, on the main thread.
+// centred, 1,440 x 900, dark background, page rendered on the CPU) that serves one page file from a custom
+// scheme and answers the page's fetch POST requests on a second custom scheme directly in the scheme
+// handler, on the main thread.
 //   ready   shows the window       noop    answers null
 //   sink    takes a raw body, answers null
 //   source  answers 8 MiB of raw bytes
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  // As the program's view. With the default policy the view renders through GL, which under Xvfb is Mesa's
+  // software renderer: its first frame comes about 100 ms after the window maps, against 25 ms on the CPU.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   const GdkRGBA background{25 / 255.0, 26 / 255.0, 31 / 255.0, 1.0};
   webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &background);
   gtk_container_add(GTK_CONTAINER(window), view);

@@ -12,9 +12,12 @@
 - raw-byte throughput of an 8 MiB body each way (page to host, host to page);
 - memory: the shell's peak resident size for a 256 MiB raw body that the channel reads (as write_bytes
   gets it) beside the same body posted to the asset scheme, whose handler never reads it, and beside no
-  upload at all; measured as the process's own peak (not WebKit's web process).
+  upload at all; measured as the process's own peak (not WebKit's web process);
+- breakdown (only when asked for): where the time from exec to page painted goes, step by step, for the
+  program with a remembered workspace and the bare host (bench/shell/start_trace.cpp, preloaded, notes the
+  steps inside the process; the watcher the map and the paint).
 
-Usage: bench.py PROBE BARE PROGRAM WATCH [--only painted|start|channel|memory]"""
+Usage: bench.py PROBE BARE PROGRAM WATCH [--only painted|start|channel|memory|breakdown]"""
 
 import json
 import os
@@ -107,6 +110,42 @@ requestAnimationFrame(() => requestAnimationFrame(once));
 }
 
 
+# The steps of a start as the trace library (start_trace.cpp) and the watcher note them, in order; the bare host
+# has no script of its own to fetch, no boot and no handshake, so only some of them.
+def _request(*parts):
+    return lambda what: what.startswith("request ") and any(part in what for part in parts)
+
+
+TRACE_STEPS = [
+    ("loaded", lambda what: what == "loaded"),
+    ("gtk_init", lambda what: what == "gtk_init"),
+    ("web_context", lambda what: what == "web_context"),
+    ("load", lambda what: what.startswith("load ")),
+    ("document", _request("/index.html")),
+    ("script", _request("/assets/index-")),
+    ("first_command", _request("ipc://localhost/app_info", "ipc://localhost/ready")),
+    ("boot_done", _request("ipc://localhost/save_app_config")),
+    ("ready", _request("ipc://localhost/startup_ready", "ipc://localhost/ready")),
+    ("show", lambda what: what == "show"),
+    ("mapped", lambda what: False),
+    ("painted", lambda what: False),
+]
+TRACE_LABELS = {
+    "loaded": "libraries loaded, main() starts",
+    "gtk_init": "GTK initialised (with the GL driver, unless cached)",
+    "web_context": "web context made (else the GL driver loads here)",
+    "load": "web view starts loading the page",
+    "document": "page document requested (web process started)",
+    "script": "page's script requested",
+    "first_command": "first command (script parsed and run)",
+    "boot_done": "workspace open (the settings save it sends then)",
+    "ready": "startup_ready (render, data-ui-ready, two frames)",
+    "show": "window shown",
+    "mapped": "window mapped",
+    "painted": "page painted",
+}
+
+
 def page_file(folder, mode):
     path = os.path.join(folder, mode + ".html")
     with open(path, "w") as f:
@@ -118,6 +157,7 @@ def page_file(folder, mode):
 class Bench:
     def __init__(self, probe, bare, program, watch, only=None):
         self.probe, self.bare, self.program, self.watch, self.only = probe, bare, program, watch, only
+        self.trace_lib = os.path.join(os.path.dirname(os.path.abspath(watch)), "libvp-start-trace.so")
         self.home = tempfile.mkdtemp(prefix="vp-bench-")
         self.xvfb = harness.Xvfb()
         self.x = harness.X11(self.xvfb.name)
@@ -147,9 +187,42 @@ class Bench:
         return dict(self.env, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                     XDG_CACHE_HOME=os.path.join(home, "cache"))
 
+    def remembered_env(self, name):
+        """An environment of its own whose settings remember a workspace folder with a data file."""
+        env = self.env_with_home(name)
+        remember_workspace(env["XDG_DATA_HOME"], os.path.join(self.home, name, "Planner"))
+        return env
+
+    def interleaved(self, runs, measure):
+        """PAINT_RUNS measurements of each run, the runs taking turns so that all see the same machine; the
+        first start of each, which makes its data folders, does not count."""
+        for argv, env in runs.values():
+            measure(argv, env)
+        seen = {name: [] for name in runs}
+        for _ in range(PAINT_RUNS):
+            for name, (argv, env) in runs.items():
+                seen[name].append(measure(argv, env))
+        return seen
+
     def painted(self, argv, env):
         """Milliseconds from exec to the window mapped and to its page painted (pixels settled)."""
         return self.report([self.watch, str(SETTLE_MS)] + argv, env)
+
+    def traced(self, argv, env):
+        """Milliseconds from exec to each step of the start that the trace library and the watcher saw."""
+        fd, path = tempfile.mkstemp(prefix="trace-", dir=self.home)
+        os.close(fd)
+        # Through env(1), so that the watcher itself runs without the library (env adds about a millisecond).
+        seen = self.painted(["/usr/bin/env", "LD_PRELOAD=" + self.trace_lib, "VP_START_TRACE=" + path] + argv, env)
+        steps = {"mapped": seen["mapped_ms"], "painted": seen["painted_ms"]}
+        with open(path) as f:
+            for line in f:
+                at, what = line.rstrip("\n").split(" ", 1)
+                for name, matches in TRACE_STEPS:
+                    if name not in steps and matches(what):
+                        steps[name] = float(at) - seen["exec_ms"]
+        os.remove(path)
+        return steps
 
     def report(self, argv, env=None):
         """The last line the program prints, as JSON."""
@@ -167,6 +240,9 @@ class Bench:
             rows += self.run_channel(pages)
         if self.only in (None, "memory"):
             rows += self.run_memory(pages)
+        if self.only == "breakdown":
+            self.run_breakdown(pages)
+            return
 
         print("%-50s %12s %12s %8s %9s" % ("", "ours", "bare WebKit", "ratio", "target"))
         for what, ours, bare, target in rows:
@@ -178,20 +254,12 @@ class Bench:
         print("the other rows compare the shell probe (tests/shell/probe_host.cpp) with the bare host.")
 
     def run_painted(self, pages):
-        remembered = self.env_with_home("remembered")
-        remember_workspace(remembered["XDG_DATA_HOME"], os.path.join(self.home, "remembered", "Planner"))
-        runs = {
+        seen = self.interleaved({
             "bare": ([self.bare, pages["start"]], self.env),
             "bare-paint": ([self.bare, pages["paint"]], self.env),
-            "remembered": ([self.program], remembered),
+            "remembered": ([self.program], self.remembered_env("remembered")),
             "first-run": ([self.program], self.env_with_home("first-run")),
-        }
-        for argv, env in runs.values():  # the first start of each makes its data folders
-            self.painted(argv, env)
-        seen = {name: [] for name in runs}
-        for _ in range(PAINT_RUNS):  # interleaved, so that all see the same machine
-            for name, (argv, env) in runs.items():
-                seen[name].append(self.painted(argv, env))
+        }, self.painted)
         med = lambda name, key: statistics.median(s[key] for s in seen[name])
         after_map = lambda name: statistics.median(s["painted_ms"] - s["mapped_ms"] for s in seen[name])
         bare = med("bare", "painted_ms")
@@ -203,6 +271,33 @@ class Bench:
             ("window mapped -> page painted, first-run (ms)", after_map("first-run"), None, "<= 50"),
             ("window mapped -> page painted, bare, paints (ms)", after_map("bare-paint"), None, ""),
         ]
+
+    def run_breakdown(self, pages):
+        seen = self.interleaved({
+            "ours": ([self.program], self.remembered_env("traced")),
+            "bare": ([self.bare, pages["start"]], self.env),
+        }, self.traced)
+
+        def at(name, step):
+            values = [s[step] for s in seen[name] if step in s]
+            return statistics.median(values) if len(values) == len(seen[name]) else None
+
+        def since_previous(name, step):
+            """The step's median time after the one before it that this host has."""
+            names = [n for n, _ in TRACE_STEPS]
+            earlier = [n for n in names[:names.index(step)] if at(name, n) is not None]
+            if at(name, step) is None:
+                return None
+            before = earlier[-1] if earlier else None
+            return statistics.median(s[step] - (s[before] if before else 0) for s in seen[name])
+
+        cell = lambda value: "%9.1f" % value if value is not None else "%9s" % "-"
+        print("%-58s %9s %9s %9s %9s" % ("step (median ms)", "ours", "+step", "bare", "+step"))
+        for step, _ in TRACE_STEPS:
+            print("%-58s %s %s %s %s" % (TRACE_LABELS[step], cell(at("ours", step)), cell(since_previous("ours", step)),
+                                        cell(at("bare", step)), cell(since_previous("bare", step))))
+        print("The program with a remembered workspace; the bare host's page reports ready at once, so it has no")
+        print("script of its own to fetch, no boot and no handshake. '+step': since the step above that the host has.")
 
     def run_start(self, pages):
         rows = []
@@ -281,7 +376,7 @@ def main():
     if len(args) == 6 and args[4] == "--only":
         only = args.pop(5)
         args.pop(4)
-    if len(args) != 4 or only not in (None, "painted", "start", "channel", "memory"):
+    if len(args) != 4 or only not in (None, "painted", "start", "channel", "memory", "breakdown"):
         sys.exit(__doc__)
     bench = Bench(*args, only=only)
     try:

@@ -1,6 +1,7 @@
 // Times a program's start from outside: runs it, watches the X server for its first top-level window to
 // map, then samples the window's pixels until they settle. Prints one JSON line:
-//   {"mapped_ms": exec -> window mapped, "painted_ms": exec -> the window first shows its settled image}
+//   {"mapped_ms": exec -> window mapped, "painted_ms": exec -> the window first shows its settled image,
+//    "exec_ms": the exec on the monotonic clock, to place the program's own trace (start_trace.cpp) on}
 // "Settled" is the image seen when sampling ends (SETTLE_MS after the map), so neither the X server's
 // bare window, nor the window's own background, nor a half-built page counts as painted.
 // Usage: paint-watch SETTLE_MS PROGRAM [ARGS...]   (DISPLAY names the X server)
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
     if (same * 1000 < last.size() * 995) break;
     painted = ms_since(start, frames[i].first);
   }
-  std::printf("{\"mapped_ms\": %.1f, \"painted_ms\": %.1f}\n", ms_since(start, mapped), painted);
+  std::printf("{\"mapped_ms\": %.1f, \"painted_ms\": %.1f, \"exec_ms\": %.3f}\n", ms_since(start, mapped), painted,
+              std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
   XShmDetach(d, &shm);
   shmdt(shm.shmaddr);
   XCloseDisplay(d);

@@ -45,6 +45,43 @@ test("the remembered workspace opens, its game folders appear and the settings a
   expect(await savedConfig()).toEqual({ configVersion: 1, workspacePath: ROOT, recentWorkspaces: [ROOT, "/Old"] });
 });
 
+test("the data file is asked for while the folder is still being inspected", async () => {
+  platform.seedFile(DATA, serialiseDocument(newDocument()));
+  await startBoot(platform);
+  const inspect = platform.inspectWorkspace.bind(platform);
+  let answer = () => {};
+  vi.spyOn(platform, "inspectWorkspace").mockImplementation(async (root) => {
+    await new Promise<void>((resolve) => (answer = resolve));
+    return inspect(root);
+  });
+  const read = vi.spyOn(platform, "readText");
+  const opening = openWorkspaceFolder(ROOT);
+  await vi.waitFor(() => expect(read).toHaveBeenCalledWith(ROOT, "velloran-planner.json"));
+  answer();
+  await opening;
+  expect(getState().phase).toBe("ready");
+  expect(read).toHaveBeenCalledTimes(1);
+});
+
+test("the workspace opens while its game folders are still being made", async () => {
+  platform.seedFile(DATA, serialiseDocument(newDocument()));
+  await startBoot(platform);
+  const ensure = platform.ensureDir.bind(platform);
+  let answer = () => {};
+  const made = new Promise<void>((resolve) => (answer = resolve));
+  vi.spyOn(platform, "ensureDir").mockImplementation(async (root, rel) => {
+    await made;
+    return ensure(root, rel);
+  });
+  const opening = openWorkspaceFolder(ROOT);
+  await vi.waitFor(() => expect(getState().phase).toBe("ready"));
+  expect(await platform.exists(ROOT, "Genshin Impact")).toBe(false);
+  answer();
+  await opening;
+  expect(await platform.exists(ROOT, "Genshin Impact")).toBe(true);
+  expect(await platform.exists(ROOT, "Honkai Star Rail")).toBe(true);
+});
+
 test("choosing an empty folder creates a new workspace in it", async () => {
   await startBoot(platform);
   const create = vi.spyOn(platform, "writeTextGuarded");

@@ -91,10 +91,16 @@ async function loadOrCreate(
   platform: Platform,
   root: string,
 ): Promise<{ doc: WorkspaceDocument; hash: string }> {
+  // The data file is read while the folder is inspected: reading changes nothing, and a folder that is
+  // opened usually holds a workspace, so its answer is rarely wasted.
+  const reading = readWorkspace(platform, root);
+  reading.catch(() => {
+    // Used only when the inspection finds the data file; otherwise its failure means nothing.
+  });
   const found = await platform.inspectWorkspace(root);
   if (!found.exists) throw new FolderRefused("The folder is not available.");
   if (!found.isDir) throw new FolderRefused("This path is not a folder.");
-  if (found.hasJson) return readWorkspace(platform, root);
+  if (found.hasJson) return reading;
   if (!found.writable) throw new FolderRefused("Velloran Planner cannot write to this folder.");
   if (
     found.entryCount > 0 ||
@@ -145,8 +151,11 @@ export async function openWorkspaceFolder(root: string): Promise<void> {
   try {
     const platform = getPlatform();
     const { doc, hash } = await loadOrCreate(platform, root);
-    await ensureGameFolders(platform, root);
+    // Made while the workspace opens: its first screen does not need them, and a folder that cannot be
+    // made does not keep the workspace from opening.
+    const folders = ensureGameFolders(platform, root);
     await activateWorkspace(platform, root, doc, hash);
+    await folders;
   } catch (err) {
     setAutosave(null);
     const message = err instanceof FolderRefused ? err.message : messageOf(err);

@@ -3,22 +3,55 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "vp/encoding/encoding.hpp"
+#include "vp/os/shared_library.hpp"
 
 namespace vp::update {
 namespace {
 
-bool global_ready() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return ok;
+// libcurl is loaded by the first fetch, not with the program: with the TLS, SSH, LDAP and RTMP libraries
+// under it, it adds about 10 ms to every start, and a run fetches something seconds later, if at all.
+struct Curl {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+};
+
+std::expected<Curl, std::string> load_curl() {
+  auto library = os::SharedLibrary::open("libcurl.so.4");
+  if (!library) return std::unexpected(library.error());
+  Curl curl;
+  bool complete = true;
+  auto take = [&]<class Function>(Function*& slot, const char* name) {
+    slot = library->function<Function>(name);
+    complete = complete && slot != nullptr;
+  };
+  take(curl.global_init, "curl_global_init");
+  take(curl.easy_init, "curl_easy_init");
+  take(curl.easy_cleanup, "curl_easy_cleanup");
+  take(curl.easy_setopt, "curl_easy_setopt");
+  take(curl.easy_getinfo, "curl_easy_getinfo");
+  take(curl.easy_perform, "curl_easy_perform");
+  take(curl.easy_strerror, "curl_easy_strerror");
+  if (!complete) return std::unexpected(std::string("libcurl.so.4 lacks a function it should have"));
+  if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::unexpected(std::string("curl_global_init failed"));
+  return curl;
+}
+
+// Loaded and initialised once, by whichever fetch comes first.
+const std::expected<Curl, std::string>& curl_library() {
+  static const std::expected<Curl, std::string> loaded = load_curl();
+  return loaded;
 }
 
 struct Transfer {
+  const Curl* api = nullptr;
   CURL* curl = nullptr;
   const FetchOptions* options = nullptr;
   const FetchEvents* events = nullptr;
@@ -31,13 +64,13 @@ struct Transfer {
   bool begin() {
     started = true;
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
       failure = "the update server answered HTTP " + std::to_string(status) + " for the " + options->what;
       return false;
     }
     curl_off_t length = -1;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    api->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length >= 0) {
       announced = static_cast<std::uint64_t>(length);
       if (*announced > options->max_bytes) {
@@ -76,7 +109,9 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
   return transfer.take(data, length) ? length : 0;
 }
 
-std::string describe(CURL* curl, CURLcode code, const char* detail, const Transfer& transfer) {
+std::string describe(CURLcode code, const char* detail, const Transfer& transfer) {
+  const Curl& api = *transfer.api;
+  CURL* curl = transfer.curl;
   const std::string& what = transfer.options->what;
   switch (code) {
     case CURLE_WRITE_ERROR:
@@ -87,8 +122,8 @@ std::string describe(CURL* curl, CURLcode code, const char* detail, const Transf
       // A refused redirect: the last answer was the redirect, and the address is the refused target.
       long status = 0;
       char* target = nullptr;
-      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-      if (status >= 300 && status <= 399 && curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &target) == CURLE_OK &&
+      api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+      if (status >= 300 && status <= 399 && api.easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &target) == CURLE_OK &&
           target != nullptr) {
         return "the update server redirected the " + what + " to an address that is not HTTPS: " + target;
       }
@@ -102,7 +137,7 @@ std::string describe(CURL* curl, CURLcode code, const char* detail, const Transf
       return "the " + what + " is incomplete";
     default: break;
   }
-  return "could not fetch the " + what + ": " + (detail != nullptr && *detail ? detail : curl_easy_strerror(code));
+  return "could not fetch the " + what + ": " + (detail != nullptr && *detail ? detail : api.easy_strerror(code));
 }
 
 }  // namespace
@@ -114,11 +149,14 @@ std::expected<Bytes, std::string> fetch(const std::string& url, const FetchOptio
   if (!https && !(http && options.allow_plain_http)) {
     return std::unexpected("the address of the " + options.what + " is not an HTTPS address: " + url);
   }
-  if (!global_ready()) return std::unexpected(std::string("could not start the HTTP client"));
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  const auto& library = curl_library();
+  if (!library) return std::unexpected("could not start the HTTP client: " + library.error());
+  const Curl& api = *library;
+  std::unique_ptr<CURL, decltype(api.easy_cleanup)> curl(api.easy_init(), api.easy_cleanup);
   if (!curl) return std::unexpected(std::string("could not start the HTTP client"));
 
   Transfer transfer;
+  transfer.api = &api;
   transfer.curl = curl.get();
   transfer.options = &options;
   transfer.events = &events;
@@ -126,28 +164,28 @@ std::expected<Bytes, std::string> fetch(const std::string& url, const FetchOptio
   const char* protocols = options.allow_plain_http ? "http,https" : "https";
 
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
+  api.easy_setopt(c, CURLOPT_URL, url.c_str());
+  api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) api.easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
+  api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
+  api.easy_setopt(c, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
   if (options.stall_timeout_s > 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.stall_timeout_s);
+    api.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.stall_timeout_s);
   }
-  curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_write);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  api.easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+  api.easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+  api.easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_write);
+  api.easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
 
-  const CURLcode code = curl_easy_perform(c);
-  if (code != CURLE_OK) return std::unexpected(describe(c, code, detail, transfer));
+  const CURLcode code = api.easy_perform(c);
+  if (code != CURLE_OK) return std::unexpected(describe(code, detail, transfer));
   if (!transfer.started && !transfer.begin()) return std::unexpected(transfer.failure);
   if (transfer.announced && transfer.body.size() != *transfer.announced) {
     return std::unexpected("the " + options.what + " is incomplete: received " + std::to_string(transfer.body.size()) +
