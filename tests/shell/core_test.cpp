@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/log_capture.hpp"
 #include "vp/shell/events.hpp"
 #include "vp/shell/headless.hpp"
 #include "vp/shell/main_queue.hpp"
@@ -18,6 +19,7 @@
 #include "vp/shell/thread.hpp"
 
 using namespace vp::shell;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -238,6 +240,30 @@ TEST(Exceptions, WorkThatThrowsEndsAloneAndACallThatThrowsIsAnswered) {
   pool.post([] { throw std::runtime_error("x"); });
   pool.post([&] { after.set_value(); });
   EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(Exceptions, WorkThatThrowsLeavesATraceInTheLog) {
+  vp::test::LogCapture log;
+  MainQueue queue([] {});
+  queue.post([] { throw std::runtime_error("the queue's"); });
+  queue.drain();
+  TaskPool pool(1);
+  pool.post([] { throw std::runtime_error("the pool's"); });
+  pool.post([] { throw std::bad_alloc(); });
+  EXPECT_TRUE(log.wait_for("ignored: work on the main thread threw: the command failed: the queue's", 10s));
+  EXPECT_TRUE(log.wait_for("ignored: a task on the pool threw: the command failed: the pool's", 10s));
+  EXPECT_TRUE(log.wait_for("ignored: a task on the pool threw: the command ran out of memory", 10s));
+}
+
+TEST(TaskPool, WorkersAreNamedForDebuggersAndProcessLists) {
+  TaskPool pool(2);
+  std::promise<std::string> named;
+  pool.post([&] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    named.set_value(name);
+  });
+  EXPECT_EQ(named.get_future().get(), "vp-pool");
 }
 
 TEST(TaskPool, OnceClosedTasksThatHaveNotStartedNeverDo) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "vp/os/glib.hpp"
+#include "vp/os/log.hpp"
 
 namespace vp::shell {
 namespace {
@@ -56,9 +57,11 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
 }
 
 void finish_on_main(App& app, Held<WebKitURISchemeRequest> request, SchemeResponse response) {
-  (void)app.run_on_main([request = std::move(request), response = std::move(response)]() mutable {
+  const bool handed_over = app.run_on_main([request = std::move(request), response = std::move(response)]() mutable {
     finish_scheme_request(request.get(), std::move(response));
   });
+  // Only once the event loop has ended: the process is ending, and the request with it.
+  if (!handed_over) os::log::ignored("hand an answer to the main thread", "the event loop has ended");
 }
 
 std::expected<std::size_t, std::string> StreamBody::read(std::span<std::uint8_t> into) {

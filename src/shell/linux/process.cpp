@@ -6,9 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
+#include "vp/os/error.hpp"
+#include "vp/os/log.hpp"
 #include "vp/os/pending_writes.hpp"
 #include "vp/os/process.hpp"
 #include "vp/shell/router.hpp"
@@ -27,10 +28,17 @@ namespace {
 // The longest the end of the process waits for the file writes in flight.
 constexpr auto kWriteWait = std::chrono::seconds(10);
 
+void end_writes() {
+  if (!os::end_writes(kWriteWait)) {
+    os::log::ignored("wait for the file writes in flight",
+                     "some had not finished after 10 s; the files they had begun are removed");
+  }
+}
+
 }  // namespace
 
 void end_process(int code) {
-  (void)os::end_writes(kWriteWait);
+  end_writes();
   std::fflush(nullptr);
   std::_Exit(code);
 }
@@ -45,9 +53,9 @@ std::string reexec(const std::filesystem::path& executable) {
   const std::string path = executable.string();
   char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
   // The new run starts without this one's threads: their writes finish first.
-  (void)os::end_writes(kWriteWait);
+  end_writes();
   ::execv(path.c_str(), argv);
-  return std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) + ")";
+  return os::error_from_errno(errno).text;
 }
 
 namespace {
