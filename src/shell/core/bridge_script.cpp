@@ -142,9 +142,8 @@ constexpr std::string_view kScriptTail = R"JS(";
 
 }  // namespace
 
-std::string_view bridge_script() {
-  static const std::string script = std::string(kScriptHead) + std::string(channel_key()) + std::string(kScriptTail);
-  return script;
+std::string bridge_script(std::string_view channel_key) {
+  return std::string(kScriptHead) + std::string(channel_key) + std::string(kScriptTail);
 }
 
 }  // namespace vp::shell

@@ -1,10 +1,11 @@
+#include "vp/shell/dialog_args.hpp"
+
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "vp/encoding/encoding.hpp"
 #include "vp/shell/args.hpp"
-#include "vp/shell/dialog.hpp"
 
 namespace vp::shell::dialog {
 namespace {

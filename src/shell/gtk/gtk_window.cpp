@@ -7,6 +7,7 @@
 #include "gtk_app.hpp"
 #include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
+#include "vp/shell/channel_key.hpp"
 #include "vp/shell/events.hpp"
 #include "vp/shell/navigation.hpp"
 #include "vp/shell/window_fit.hpp"
@@ -48,7 +49,7 @@ os::glib::Object<WebKitUserContentManager> user_content(const GtkApp& app) {
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   };
-  add(bridge_script());
+  add(bridge_script(channel_key()));
   for (const auto& script : app.page_scripts()) add(script);
   return manager;
 }

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "vp/os/glib.hpp"
-#include "vp/shell/paths.hpp"
+#include "vp/shell/known_folders.hpp"
 
 namespace vp::shell::app_icon {
 namespace {
