@@ -1,6 +1,7 @@
 #include "context_menu.hpp"
 
 #include "vp/os/glib.hpp"
+#include "vp/shell/glib_loop.hpp"
 #include "vp/shell/navigation.hpp"
 
 namespace vp::shell {
@@ -64,6 +65,7 @@ std::vector<MenuItemFate> plan_context_menu(std::span<const WebKitContextMenuAct
 }
 
 bool trim_context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit, GtkWindow* parent) {
+  expect_glib_main_thread();
   std::vector<WebKitContextMenuItem*> items;
   std::vector<WebKitContextMenuAction> actions;
   for (GList* it = webkit_context_menu_get_items(menu); it != nullptr; it = it->next) {

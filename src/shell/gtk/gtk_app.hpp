@@ -43,10 +43,22 @@ class GtkApp final : public MainLoopApp {
   bool message_box_blocking(const MessageBox& box) override;
 
   // For the shell's own parts, main thread only.
-  [[nodiscard]] const Router& router() const { return *router_; }
-  [[nodiscard]] EventRegistry& events() { return *events_; }
-  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
-  [[nodiscard]] const std::vector<std::string>& page_scripts() const { return page_scripts_; }
+  [[nodiscard]] const Router& router() const {
+    expect_main_thread(*this);
+    return *router_;
+  }
+  [[nodiscard]] EventRegistry& events() {
+    expect_main_thread(*this);
+    return *events_;
+  }
+  [[nodiscard]] WebKitWebContext* web_context() const {
+    expect_main_thread(*this);
+    return web_context_.get();
+  }
+  [[nodiscard]] const std::vector<std::string>& page_scripts() const {
+    expect_main_thread(*this);
+    return page_scripts_;
+  }
   // The window of that web view, or nullptr when it is not one of ours.
   [[nodiscard]] std::shared_ptr<GtkWebviewWindow> window_of(WebKitWebView* view);
   [[nodiscard]] std::shared_ptr<GtkWebviewWindow> window_by_label(std::string_view label);

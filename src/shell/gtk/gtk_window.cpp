@@ -215,6 +215,7 @@ bool GtkWebviewWindow::close_guarded() {
 }
 
 void GtkWebviewWindow::watch_close_answer(guint wait_ms) {
+  expect_main_thread(app_);
   if (close_watch_source_ != 0) return;  // a request the page has not taken yet keeps its first deadline
   close_watch_source_ = g_timeout_add(
       wait_ms,

@@ -18,6 +18,7 @@ using Held = std::shared_ptr<T>;
 // Main thread: a new such reference to `object`.
 template <class T>
 Held<T> hold(T* object, std::weak_ptr<App> app) {
+  if (auto owner = app.lock()) expect_main_thread(*owner);
   g_object_ref(object);
   return Held<T>(object, [app = std::move(app)](T* held) {
     if (auto owner = app.lock()) (void)owner->run_on_main([held] { g_object_unref(held); });

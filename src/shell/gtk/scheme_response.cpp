@@ -6,6 +6,7 @@
 
 #include "vp/os/glib.hpp"
 #include "vp/os/log.hpp"
+#include "vp/shell/glib_loop.hpp"
 
 namespace vp::shell {
 namespace {
@@ -26,6 +27,7 @@ const char* reason_phrase(int status) {
 }  // namespace
 
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response) {
+  expect_glib_main_thread();
   auto body = std::make_unique<Bytes>(std::move(response.body));
   const gsize size = body->size();
   const void* data = body->data();

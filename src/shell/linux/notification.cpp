@@ -10,6 +10,7 @@
 
 #include "vp/encoding/encoding.hpp"
 #include "vp/os/glib.hpp"
+#include "vp/shell/glib_loop.hpp"
 
 namespace vp::shell::notification {
 namespace {
@@ -208,6 +209,7 @@ bool valid_text(const std::string& text) {
 }  // namespace
 
 void show(Notification notification, std::function<void()> on_default_action, std::function<void(Outcome)> done) {
+  expect_glib_main_thread();
   const Notification& n = notification;
   for (const std::string* text : {&n.app_name, &n.app_icon, &n.desktop_entry, &n.title, &n.body}) {
     if (!valid_text(*text)) {
