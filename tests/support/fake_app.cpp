@@ -55,15 +55,16 @@ std::shared_ptr<FakeApp> FakeApp::create(shell::Context context, Tasks tasks) {
 }
 
 void FakeApp::end(FakeApp* app, const std::shared_ptr<Running>& running) {
-  // The last reference may be dropped by one of the application's own tasks, or on its main thread (a
-  // notification's click handler holds one): neither can wait for itself.
-  app->join_tasks();
-  if (!app->MainLoopApp::run_on_main([app] { app->end_loop(0); })) std::abort();
+  // The main thread may drop the last reference (a notification's click handler holds one). It cannot wait
+  // for itself, and its loop must not end before what is already due there (GLib's own clean-up) has run:
+  // the end is asked for from a thread of its own.
   if (running->thread.get_id() == std::this_thread::get_id()) {
-    running->thread.detach();
-  } else {
-    running->thread.join();
+    std::thread([app, running] { end(app, running); }).detach();
+    return;
   }
+  app->join_tasks();  // a task that drops the last reference is let go, not waited for
+  if (!app->MainLoopApp::run_on_main([app] { app->end_loop(0); })) std::abort();
+  running->thread.join();
 }
 
 FakeApp::FakeApp(shell::Context context, Tasks tasks)
