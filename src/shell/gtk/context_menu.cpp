@@ -1,5 +1,6 @@
 #include "context_menu.hpp"
 
+#include "browser.hpp"
 #include "vp/os/glib.hpp"
 #include "vp/shell/glib_loop.hpp"
 #include "vp/shell/navigation.hpp"
@@ -31,9 +32,7 @@ bool kept(WebKitContextMenuAction action) {
 }
 
 void open_outside(GSimpleAction*, GVariant* uri, gpointer parent) {
-  // The browser reports its own troubles.
-  gtk_show_uri_on_window(static_cast<GtkWindow*>(parent), g_variant_get_string(uri, nullptr), GDK_CURRENT_TIME,
-                         nullptr);
+  open_in_browser(static_cast<GtkWindow*>(parent), g_variant_get_string(uri, nullptr));
 }
 
 }  // namespace

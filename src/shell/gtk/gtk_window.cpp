@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "browser.hpp"
 #include "context_menu.hpp"
 #include "gtk_app.hpp"
 #include "vp/os/glib.hpp"
@@ -313,7 +314,7 @@ gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
     case NavigationVerdict::open_outside: {
       auto* self = static_cast<GtkWebviewWindow*>(data);
       GtkWindow* parent = self->window_ != nullptr ? GTK_WINDOW(self->window_) : nullptr;
-      gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, nullptr);  // the browser reports its own troubles
+      open_in_browser(parent, uri);
       break;
     }
     case NavigationVerdict::refuse: break;

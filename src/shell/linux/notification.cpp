@@ -10,6 +10,7 @@
 
 #include "vp/encoding/encoding.hpp"
 #include "vp/os/glib.hpp"
+#include "vp/os/log.hpp"
 #include "vp/shell/glib_loop.hpp"
 
 namespace vp::shell::notification {
@@ -183,7 +184,9 @@ void post(std::unique_ptr<Start> start, bool body_markup) {
 
 void on_capabilities(GObject* source, GAsyncResult* result, gpointer user_data) {
   std::unique_ptr<Start> start(static_cast<Start*>(user_data));
-  const os::glib::Variant capabilities(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+  os::glib::ErrorSlot error;
+  const os::glib::Variant capabilities(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
+  if (!capabilities) os::log::ignored("ask the notification service what it can do", message_of(error));
   post(std::move(start), reads_body_markup(capabilities.get()));
 }
 
