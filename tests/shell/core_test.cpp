@@ -315,6 +315,21 @@ TEST(HeadlessApp, PostsWorkToTheMainThreadAndExitsWithTheGivenCode) {
   EXPECT_FALSE(app->run_on_main([] {}));
 }
 
+TEST(HeadlessApp, AnExitAskedBeforeTheLoopEndsItAtOnceWithTheFirstCodeAskedFor) {
+  auto app = HeadlessApp::create({});
+  app->exit(5);
+  app->exit(7);
+  EXPECT_EQ(app->run(), 5);
+  // Once the loop has ended, nothing more is taken, on the main thread or the pool: what is handed over is
+  // let go unstarted.
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> seen = token;
+  EXPECT_FALSE(app->run_on_main([token] {}));
+  app->spawn_task([token] {});
+  token.reset();
+  EXPECT_TRUE(seen.expired());
+}
+
 TEST(Threads, RunOnThreadUsesTheStackSizeAndNameAndWaits) {
   constexpr std::size_t kStack = 8 * 1024 * 1024;
   std::size_t stack = 0;
