@@ -13,6 +13,8 @@ echo "== lint"
 # The page's ESLint and the C++ formatting need nothing built; clang-tidy runs after the test build,
 # which writes the compile commands it reads.
 (cd page && npx eslint .)
+# The shell's page scripts: plain browser scripts, with a configuration of their own.
+page/node_modules/.bin/eslint -c page/eslint.shell-scripts.config.js src/shell
 git ls-files '*.cpp' '*.hpp' '*.h' | xargs clang-format-16 --dry-run --Werror
 
 echo "== test build"

@@ -12,6 +12,7 @@
 #include "vp/shell/dialog.hpp"
 #include "vp/shell/png_decode.hpp"
 #include "vp/shell/process.hpp"
+#include "vp/shell/process_facility.hpp"
 #include "vp/shell/thread.hpp"
 #include "vp/update/facility.hpp"
 

@@ -1,68 +1,18 @@
-// The command dispatcher and the start-up handshake, on a small fake application.
+// The command dispatcher and the start-up handshake, on the fake application: commands are dispatched on its
+// main thread, and its tasks are held, so a test sees what was started and what was answered at once.
 #include "vp/main/dispatch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "support/fake_app.hpp"
 #include "vp/shell/args.hpp"
 
 using namespace vp;
 using shell::Json;
 
 namespace {
-
-class FakeWebview final : public shell::Webview {
- public:
-  FakeWebview(std::string label, bool fills) : label_(std::move(label)), fills_(fills) {}
-  std::string label() const override { return label_; }
-  bool fills_window() const override { return fills_; }
-  std::expected<void, std::string> show() override {
-    if (fail_next_show) {
-      fail_next_show = false;
-      return std::unexpected(std::string("the window cannot be shown"));
-    }
-    ++shows;
-    return {};
-  }
-  bool request_show() override { return ++other_requests, true; }
-  bool request_unminimize() override { return ++other_requests, true; }
-  bool request_focus() override { return ++other_requests, true; }
-
-  int shows = 0;
-  int other_requests = 0;
-  bool fail_next_show = false;
-
- private:
-  std::string label_;
-  bool fills_;
-};
-
-// Runs tasks when asked, so a test sees what was started and what was answered at once.
-class FakeApp final : public shell::App {
- public:
-  const shell::Context& context() const override { return context_; }
-  bool on_main_thread() const override { return true; }  // the test's thread plays the main thread
-  bool run_on_main(std::function<void()> work) override { return work(), true; }
-  void exit(int code) override { exits.push_back(code); }
-  std::shared_ptr<shell::Webview> webview(std::string_view label) override {
-    for (auto& v : views) {
-      if (v->label() == label) return v;
-    }
-    return nullptr;
-  }
-  void emit(std::string, Json) override {}
-  void spawn_task(std::function<void()> task) override { tasks.push_back(std::move(task)); }
-  bool message_box_blocking(const shell::MessageBox&) override { return false; }
-  std::expected<std::filesystem::path, std::string> app_data_dir() const override {
-    return std::unexpected(std::string("none"));
-  }
-
-  shell::Context context_;
-  std::vector<std::shared_ptr<FakeWebview>> views;
-  std::vector<std::function<void()>> tasks;
-  std::vector<int> exits;
-};
 
 struct Call {
   shell::InvokeRequest request;
@@ -85,23 +35,23 @@ std::string error_of(const shell::Reply& reply) {
 
 class Dispatch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    main::startup_ready_flag.store(false);
-    app = std::make_shared<FakeApp>();
-    window = std::make_shared<FakeWebview>("main", true);
-    app->views.push_back(window);
-  }
+  void SetUp() override { main::startup_ready_flag.store(false); }
   void TearDown() override { main::startup_ready_flag.store(false); }
+
+  // Dispatches on the main thread, as the shell does; the answers are in `c.answers` when it returns.
+  bool dispatch(Call& c) {
+    return app->on_main([&] { return main::dispatch_command(app, c.request); });
+  }
 
   shell::Reply ready(shell::Caller caller = {.label = "main", .fills_window = true, .local_origin = true}) {
     auto c = make_call("startup_ready", std::move(caller));
-    EXPECT_TRUE(main::dispatch_command(app, c.request));
+    EXPECT_TRUE(dispatch(c));
     EXPECT_EQ(c.answers->size(), 1u);  // inline: answered before dispatch returns
     return c.answers->empty() ? shell::Reply(Json("<none>")) : c.answers->front();
   }
 
-  std::shared_ptr<FakeApp> app;
-  std::shared_ptr<FakeWebview> window;
+  std::shared_ptr<test::FakeApp> app = test::FakeApp::create({}, test::FakeApp::Tasks::held);
+  std::shared_ptr<test::FakeWebview> window = app->main_view();
 };
 
 }  // namespace
@@ -118,48 +68,60 @@ TEST_F(Dispatch, TheTableHoldsTheTwentySevenNamesTwoOfThemInline) {
   EXPECT_EQ(inline_names, (std::set<std::string_view>{"startup_ready", "install_from_file"}));
 }
 
+// The fake's main thread is a thread of its own, so that the dispatcher's check that it runs there holds
+// in the tests as it does in the program.
+TEST_F(Dispatch, RunsOnTheMainThreadOnly) {
+  EXPECT_FALSE(app->on_main_thread());
+  EXPECT_TRUE(app->on_main([&] { return app->on_main_thread(); }));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEBUG_DEATH(
+      {
+        auto c = make_call("startup_ready");
+        (void)main::dispatch_command(app, c.request);
+      },
+      "on_main_thread");
+}
+
 TEST_F(Dispatch, OnlyTheExactNameMatches) {
   for (const char* name : {"STARTUP_READY", "Startup_ready", "startup_ready ", " startup_ready", "startup",
                            "startup_ready\n", "startup_readyx", "", "window|close"}) {
     auto c = make_call(name);
-    EXPECT_FALSE(main::dispatch_command(app, c.request)) << '"' << name << '"';
+    EXPECT_FALSE(dispatch(c)) << '"' << name << '"';
     EXPECT_TRUE(c.answers->empty()) << "the shell answers an unknown name, not the dispatcher";
   }
-  EXPECT_EQ(window->shows, 0);
+  EXPECT_EQ(window->shows(), 0);
   EXPECT_FALSE(main::startup_ready_flag.load());
 }
 
 TEST_F(Dispatch, TaskCommandsStartOneTaskAndAnswerFromIt) {
   for (const auto& entry : main::command_table()) {
     if (entry.mode != main::RunMode::task || entry.body == nullptr) continue;
-    app->tasks.clear();
     // Raw bytes where named arguments are expected, or the other way round: the task answers an error.
     auto c = make_call(std::string(entry.name), {.label = "main", .fills_window = true, .local_origin = true},
                        shell::Bytes{1, 2, 3});
-    ASSERT_TRUE(main::dispatch_command(app, c.request)) << entry.name;
+    ASSERT_TRUE(dispatch(c)) << entry.name;
     EXPECT_TRUE(c.answers->empty()) << entry.name << " answered before its task ran";
-    ASSERT_EQ(app->tasks.size(), 1u) << entry.name;
-    auto task = std::move(app->tasks.front());
-    app->tasks.clear();
-    task();
+    auto tasks = app->take_tasks();
+    ASSERT_EQ(tasks.size(), 1u) << entry.name;
+    tasks.front()();
     EXPECT_EQ(c.answers->size(), 1u) << entry.name << " must answer exactly once";
   }
 }
 
 TEST_F(Dispatch, StartupReadyShowsTheMainWindowOnce) {
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
-  EXPECT_EQ(window->shows, 1);
+  EXPECT_EQ(window->shows(), 1);
   EXPECT_TRUE(main::startup_ready_flag.load());
 
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
-  EXPECT_EQ(window->shows, 1) << "a second startup_ready must not show the window again";
-  EXPECT_EQ(window->other_requests, 0) << "no focus, unminimize or other request follows the show";
-  EXPECT_TRUE(app->tasks.empty());
+  EXPECT_EQ(window->shows(), 1) << "a second startup_ready must not show the window again";
+  EXPECT_TRUE(window->requests().empty()) << "no focus, unminimize or other request follows the show";
+  EXPECT_TRUE(app->take_tasks().empty());
 }
 
 TEST_F(Dispatch, StartupReadyRefusesOtherCallers) {
-  auto other = std::make_shared<FakeWebview>("settings", true);
-  app->views.push_back(other);
+  auto other = std::make_shared<test::FakeWebview>("settings", true);
+  app->add_view(other);
   struct Case {
     shell::Caller caller;
     std::string error;
@@ -170,23 +132,23 @@ TEST_F(Dispatch, StartupReadyRefusesOtherCallers) {
       {{.label = "Main", .fills_window = true, .local_origin = true}, "Unexpected startup window"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(ready(c.caller)), c.error) << c.caller.label;
-  EXPECT_EQ(window->shows + other->shows, 0);
+  EXPECT_EQ(window->shows() + other->shows(), 0);
   EXPECT_FALSE(main::startup_ready_flag.load());
 }
 
 TEST_F(Dispatch, AFailedShowLeavesTheFlagClearForTheRetry) {
-  window->fail_next_show = true;
+  window->fail_next_show();
   EXPECT_EQ(error_of(ready()), "the window cannot be shown");
   EXPECT_FALSE(main::startup_ready_flag.load());
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
-  EXPECT_EQ(window->shows, 1);
+  EXPECT_EQ(window->shows(), 1);
   EXPECT_TRUE(main::startup_ready_flag.load());
 }
 
 TEST_F(Dispatch, MainWindowIsTheMainWebviewThatFillsAWindow) {
   EXPECT_EQ(main::main_window(app), window);
-  app->views = {std::make_shared<FakeWebview>("main", false)};
+  app->set_views({std::make_shared<test::FakeWebview>("main", false)});
   EXPECT_EQ(main::main_window(app), nullptr);
-  app->views.clear();
+  app->set_views({});
   EXPECT_EQ(main::main_window(app), nullptr);
 }

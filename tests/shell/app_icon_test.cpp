@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vp::shell {
@@ -68,6 +69,22 @@ TEST(AppIcon, TheIconFileHoldsTheBytesAndIsRewrittenOnlyWhenItDiffers) {
   EXPECT_EQ(app_icon::icon_file("velloran-planner", {}, folder), "") << "no bytes, no icon";
   test::write_file(dir / "a-file", "");
   EXPECT_EQ(app_icon::icon_file("velloran-planner", png, dir / "a-file" / "below"), "") << "no folder, no icon";
+}
+
+TEST(AppIcon, AnIconFileThatCannotBeWrittenLeavesATraceInTheLog) {
+  test::TempDir dir;
+  const std::vector<std::uint8_t> png{1};
+  test::write_file(dir / "a-file", "");
+  test::LogCapture log;
+  EXPECT_EQ(app_icon::icon_file("velloran-planner", png, dir / "a-file" / "below"), "");
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"ignored: make the folder of the program's icon file: Not a "
+                                                     "directory (os error 20)"});
+  // A folder where the file should be: the file cannot take its place.
+  fs::create_directories(dir / "cache" / "velloran-planner.png");
+  EXPECT_EQ(app_icon::icon_file("velloran-planner", png, dir / "cache"), "");
+  const auto messages = log.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[1].starts_with("ignored: write the program's icon file: ")) << messages[1];
 }
 
 TEST(AppIcon, AFolderNameNeedingEscapesGivesAValidUri) {

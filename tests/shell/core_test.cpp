@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/log_capture.hpp"
 #include "vp/shell/events.hpp"
 #include "vp/shell/headless.hpp"
 #include "vp/shell/main_queue.hpp"
@@ -18,6 +19,7 @@
 #include "vp/shell/thread.hpp"
 
 using namespace vp::shell;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -240,6 +242,30 @@ TEST(Exceptions, WorkThatThrowsEndsAloneAndACallThatThrowsIsAnswered) {
   EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
+TEST(Exceptions, WorkThatThrowsLeavesATraceInTheLog) {
+  vp::test::LogCapture log;
+  MainQueue queue([] {});
+  queue.post([] { throw std::runtime_error("the queue's"); });
+  queue.drain();
+  TaskPool pool(1);
+  pool.post([] { throw std::runtime_error("the pool's"); });
+  pool.post([] { throw std::bad_alloc(); });
+  EXPECT_TRUE(log.wait_for("ignored: work on the main thread threw: the command failed: the queue's", 10s));
+  EXPECT_TRUE(log.wait_for("ignored: a task on the pool threw: the command failed: the pool's", 10s));
+  EXPECT_TRUE(log.wait_for("ignored: a task on the pool threw: the command ran out of memory", 10s));
+}
+
+TEST(TaskPool, WorkersAreNamedForDebuggersAndProcessLists) {
+  TaskPool pool(2);
+  std::promise<std::string> named;
+  pool.post([&] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    named.set_value(name);
+  });
+  EXPECT_EQ(named.get_future().get(), "vp-pool");
+}
+
 TEST(TaskPool, OnceClosedTasksThatHaveNotStartedNeverDo) {
   TaskPool pool(1);
   std::promise<void> started, release;
@@ -287,6 +313,21 @@ TEST(HeadlessApp, PostsWorkToTheMainThreadAndExitsWithTheGivenCode) {
   EXPECT_TRUE(task_off_main.load());
   // The loop has ended: further work is refused.
   EXPECT_FALSE(app->run_on_main([] {}));
+}
+
+TEST(HeadlessApp, AnExitAskedBeforeTheLoopEndsItAtOnceWithTheFirstCodeAskedFor) {
+  auto app = HeadlessApp::create({});
+  app->exit(5);
+  app->exit(7);
+  EXPECT_EQ(app->run(), 5);
+  // Once the loop has ended, nothing more is taken, on the main thread or the pool: what is handed over is
+  // let go unstarted.
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> seen = token;
+  EXPECT_FALSE(app->run_on_main([token] {}));
+  app->spawn_task([token] {});
+  token.reset();
+  EXPECT_TRUE(seen.expired());
 }
 
 TEST(Threads, RunOnThreadUsesTheStackSizeAndNameAndWaits) {

@@ -1,7 +1,7 @@
 // The pickers' filters as GTK applies them: extensions match in any letter case, and only as extensions.
 #include <gtest/gtest.h>
 
-#include "vp/shell/dialog.hpp"
+#include "file_picker.hpp"
 
 using vp::shell::dialog::Filter;
 using vp::shell::dialog::filter_shows;

@@ -8,8 +8,10 @@
 
 #include "support/temp_dir.hpp"
 #include "vp/shell/app_facility.hpp"
-#include "vp/shell/dialog.hpp"
+#include "vp/shell/dialog_args.hpp"
 #include "vp/shell/headless.hpp"
+#include "vp/shell/known_folders.hpp"
+#include "vp/shell/path_facility.hpp"
 #include "vp/shell/paths.hpp"
 
 using namespace vp::shell;
@@ -100,7 +102,7 @@ TEST(PathFacility, AnswersPathsAndTheFoldersOfTheUser) {
   setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
   setenv("XDG_CACHE_HOME", "/xdg/cache", 1);
   auto app = HeadlessApp::create(app_context());
-  auto facility = make_path_facility();
+  auto facility = make_path_facility(paths::known_folder);
   auto run = [&](std::string_view command, const Json& args) {
     return value(call_facility(*facility, app, command, args));
   };

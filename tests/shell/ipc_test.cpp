@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "vp/shell/args.hpp"
+#include "vp/shell/bridge.hpp"
 #include "vp/shell/json.hpp"
 #include "vp/shell/navigation.hpp"
 
@@ -180,4 +181,23 @@ TEST(Navigation, TheMainViewStaysOnTheBuiltInPage) {
       {{"", false, true}, NavigationVerdict::refuse},
   };
   for (const auto& c : cases) EXPECT_EQ(judge_navigation(c.navigation), c.verdict) << c.navigation.uri;
+}
+
+// The bridge script is a file of its own; the host puts its values in, from the constants the channel checks.
+TEST(Bridge, TheScriptCarriesTheChannelsAddressHeadersAndKey) {
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  const std::string script = bridge_script(key);
+  const auto values = script.rfind("})(");
+  ASSERT_NE(values, std::string::npos);
+  const std::string tail = script.substr(values + 3);
+  ASSERT_TRUE(tail.ends_with(");\n")) << tail;
+  const auto host = parse_json(tail.substr(0, tail.size() - 3));
+  ASSERT_TRUE(host.has_value()) << tail;
+  EXPECT_EQ(*host, (Json{{"channel", std::string(kChannelScheme) + "://" + std::string(kHost) + "/"},
+                         {"keyHeader", std::string(kChannelKeyHeader)},
+                         {"lengthHeader", std::string(kBodyLengthHeader)},
+                         {"key", key}}));
+  EXPECT_EQ((*host)["channel"], "ipc://localhost/");
+  EXPECT_EQ(script.find("VP_BRIDGE_HOST"), std::string::npos) << "every value is filled in";
+  EXPECT_NE(script.find("Object.defineProperty(window, \"__VP_BRIDGE__\""), std::string::npos);
 }

@@ -14,6 +14,7 @@
 
 #include "vp/shell/builder.hpp"
 #include "vp/shell/process.hpp"
+#include "vp/shell/process_facility.hpp"
 
 using namespace vp::shell;
 

@@ -1,4 +1,6 @@
 // Reading a command request's body against the length the bridge announced.
+#include "request_body.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "scheme_response.hpp"
 #include "vp/os/glib.hpp"
 
 namespace {

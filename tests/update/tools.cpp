@@ -13,6 +13,20 @@
 #include <vector>
 
 namespace vp::test {
+
+shell::Context updater_context(const std::string& endpoint, const std::string& pubkey, const std::string& version) {
+  shell::Context context;
+  context.config.product_name = "Velloran Planner";
+  context.config.version = version;
+  context.config.identifier = "com.marvossen.velloranplanner";
+  shell::Json updater = shell::Json::object();
+  updater["endpoints"] = shell::Json::array({endpoint});
+  updater["pubkey"] = pubkey;
+  updater["windows"] = shell::Json{{"installMode", "passive"}};
+  context.config.plugins.emplace("updater", std::move(updater));
+  return context;
+}
+
 namespace {
 
 std::string slurp(const std::filesystem::path& path) {

@@ -1,5 +1,5 @@
-// What the update tests make at run time: minisign key pairs, a certificate for 127.0.0.1 and a
-// loopback HTTP(S) server.
+// What the update tests make at run time: the updater's settings, minisign key pairs, a certificate for
+// 127.0.0.1 and a loopback HTTP(S) server.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "vp/shell/context.hpp"
+
 namespace vp::test {
+
+// Updater settings with one endpoint and that public key (base64 of a minisign public-key file).
+shell::Context updater_context(const std::string& endpoint, const std::string& pubkey,
+                               const std::string& version = "1.4.0");
 
 // Runs a command through /bin/sh; true when it exits with 0.
 bool sh(const std::string& command);

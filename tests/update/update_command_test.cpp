@@ -7,7 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "fake_app.hpp"
+#include "support/calls.hpp"
+#include "support/fake_app.hpp"
 #include "support/temp_dir.hpp"
 #include "tools.hpp"
 #include "vp/main/command_bodies.hpp"
@@ -28,7 +29,7 @@ using test::json_of;
 
 // The program's own names and icon, as the host context carries them.
 std::shared_ptr<test::FakeApp> make_app() {
-  auto context = test::FakeApp::context_for("", "");
+  auto context = test::updater_context("", "");
   context.package.crate_name = std::string(kPackageName);
   context.icon_png = window_icon_png();
   return test::FakeApp::create(std::move(context));
@@ -155,7 +156,7 @@ TEST(NotifyUpdate, AClickAfterTheWindowIsGoneOnlyTellsThePage) {
   NotificationService service(dir / "record", 100);
   ASSERT_TRUE(service.ready());
   auto app = make_app();
-  app->set_has_window(false);
+  app->set_views({});
   EXPECT_EQ(json_of(call_body(&bodies::notify_update, app, "notify_update", notify_args("T", "B"))), Json(true));
   ASSERT_TRUE(app->wait_for_event("vp://open-updates", 5s));
   EXPECT_TRUE(app->window_requests().empty());

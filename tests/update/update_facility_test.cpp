@@ -5,7 +5,8 @@
 
 #include <numeric>
 
-#include "fake_app.hpp"
+#include "support/calls.hpp"
+#include "support/fake_app.hpp"
 #include "support/temp_dir.hpp"
 #include "tools.hpp"
 #include "vp/update/facility.hpp"
@@ -76,7 +77,7 @@ class UpdateFacility : public ::testing::Test {
   }
 
   std::shared_ptr<test::FakeApp> app_for(const std::string& endpoint, const std::string& pubkey = key_->setting()) {
-    return test::FakeApp::create(test::FakeApp::context_for(endpoint, pubkey));
+    return test::FakeApp::create(test::updater_context(endpoint, pubkey));
   }
 
   static inline test::TempDir* dir_ = nullptr;

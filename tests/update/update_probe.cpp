@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "fake_app.hpp"
+#include "support/calls.hpp"
+#include "support/fake_app.hpp"
+#include "tools.hpp"
 #include "vp/os/process.hpp"
 #include "vp/update/facility.hpp"
 
@@ -17,7 +19,7 @@ int main() {
   int status = 0;
   {
     // Endpoint, key and certificate file come from the test build's environment.
-    auto app = FakeApp::create(FakeApp::context_for("https://unused.invalid/updates/latest.json", ""));
+    auto app = FakeApp::create(vp::test::updater_context("https://unused.invalid/updates/latest.json", ""));
     auto found = vp::test::json_of(vp::test::call_facility(*facility, app, "update|check", {}));
     if (!found.is_object()) {
       std::fprintf(stderr, "check offered nothing\n");

@@ -1,149 +1,26 @@
 #include <string>
 
+#include "embedded.hpp"
 #include "vp/shell/bridge.hpp"
+#include "vp/shell/json.hpp"
 
 namespace vp::shell {
-
 namespace {
 
-// Kept to plain ES2017 so that it runs before anything else of the page. Whatever could see the key or
-// choose what kind of body goes out is taken while the script runs, before the page's own scripts: a page
-// that replaces fetch, JSON, TextEncoder, ArrayBuffer.isView or Function.prototype.call, or puts accessors
-// on Object.prototype, can neither read the key nor make the bridge send a body other than one it built or
-// checked itself (a JSON text, or a real ArrayBuffer or view of one). The rest is the page's own: the
-// command's name is encoded with the page's encodeURIComponent, which sees nothing but the name and cannot
-// move the request off the channel (a page may answer a promise of it to hold its own call back, as its
-// tests do), and the answer is read as the page's objects read it.
-constexpr std::string_view kScriptHead = R"JS((function () {
-  "use strict";
-  if (window.__VP_BRIDGE__) return;
-  var KEY = ")JS";
-
-constexpr std::string_view kScriptTail = R"JS(";
-  var KEY_HEADER = "x-channel-key";
-  var CHANNEL = "ipc://localhost/";
-  // uncurry(f)(self, ...args) calls f on self with the args, whatever the page later does to f.call.
-  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
-  var send = uncurry(window.fetch);
-  var global = window;
-  var create = Object.create;
-  var keys = Object.keys;
-  var toText = String;
-  var lowerCase = uncurry(String.prototype.toLowerCase);
-  var stringify = JSON.stringify;
-  var encoder = new TextEncoder();
-  var encode = uncurry(TextEncoder.prototype.encode);
-  var isView = ArrayBuffer.isView;
-  function length(proto) { return uncurry(Object.getOwnPropertyDescriptor(proto, "byteLength").get); }
-  var bufferLength = length(ArrayBuffer.prototype);
-  var typedLength = length(Object.getPrototypeOf(Uint8Array.prototype));
-  var dataViewLength = length(DataView.prototype);
-  var handlers = new Map();
-  var nextHandler = 1;
-
-  // The length of an ArrayBuffer or of a view of one, as the engine's own accessors give it (they refuse
-  // anything else, whatever it claims to be); -1 for every other payload.
-  function byteLength(payload) {
-    try {
-      if (!isView(payload)) return bufferLength(payload);
-      try { return typedLength(payload); } catch (e) { return dataViewLength(payload); }
-    } catch (e) {
-      return -1;
-    }
-  }
-
-  async function invoke(cmd, payload, options) {
-    var body = payload;
-    var size = byteLength(payload);
-    var type = "application/octet-stream";
-    if (size < 0) {
-      body = encode(encoder, stringify(payload === undefined ? {} : payload));
-      size = typedLength(body);
-      type = "application/json";
-    }
-    var name = encodeURIComponent(cmd);
-    if (typeof name !== "string") name = await name;
-    // Objects without a prototype: nothing that a page puts on Object.prototype is consulted when they are
-    // filled or when fetch reads them.
-    var headers = create(null);
-    var ownType = false;
-    var ownLength = false;
-    var extra = (options && options.headers) || {};
-    var names = keys(extra);
-    for (var i = 0; i < names.length; i++) {
-      var header = names[i];
-      var lower = lowerCase(header);
-      if (lower === KEY_HEADER) continue;
-      headers[header] = toText(extra[header]);
-      if (lower === "content-type") ownType = true;
-      if (lower === "x-body-length") ownLength = true;
-    }
-    if (!ownType) headers["Content-Type"] = type;
-    if (!ownLength) headers["x-body-length"] = toText(size);
-    headers[KEY_HEADER] = KEY;
-    var init = create(null);
-    init.method = "POST";
-    init.body = body;
-    init.headers = headers;
-    var response;
-    try {
-      response = await send(global, CHANNEL + name, init);
-    } catch (e) {
-      throw "the command channel failed: " + String(e);
-    }
-    var answerType = response.headers.get("Content-Type") || "";
-    if (response.ok) {
-      return answerType.indexOf("application/octet-stream") === 0 ? response.arrayBuffer() : response.json();
-    }
-    var text = await response.text();
-    var error;
-    try { error = JSON.parse(text); } catch (e) { error = text; }
-    throw typeof error === "string" ? error : JSON.stringify(error);
-  }
-
-  async function listen(event, handler) {
-    var id = nextHandler++;
-    handlers.set(id, { event: event, handler: handler });
-    try {
-      await invoke("event|listen", { event: event, handler: id });
-    } catch (e) {
-      handlers.delete(id);
-      throw e;
-    }
-    return async function unlisten() {
-      if (!handlers.delete(id)) return;
-      await invoke("event|unlisten", { event: event, eventId: id });
-    };
-  }
-
-  function emit(event, payload) {
-    return invoke("event|emit", { event: event, payload: payload === undefined ? null : payload }).then(function () {});
-  }
-
-  function dispatch(event, payload) {
-    handlers.forEach(function (entry, id) {
-      if (entry.event !== event) return;
-      try {
-        entry.handler({ event: event, id: id, payload: payload });
-      } catch (e) {
-        console.error(e);
-      }
-    });
-  }
-
-  Object.defineProperty(window, "__VP_BRIDGE__", {
-    value: Object.freeze({ invoke: invoke, listen: listen, emit: emit, __dispatch: dispatch }),
-    writable: false,
-    enumerable: false,
-    configurable: false,
-  });
-})();
-)JS";
+// The name that bridge.js passes, on its last line, where the host puts the object of its values.
+constexpr std::string_view kHostValues = "VP_BRIDGE_HOST";
 
 }  // namespace
 
-std::string_view bridge_script() {
-  static const std::string script = std::string(kScriptHead) + std::string(channel_key()) + std::string(kScriptTail);
+std::string bridge_script(std::string_view channel_key) {
+  const Json host = {
+      {"channel", std::string(kChannelScheme) + "://" + std::string(kHost) + "/"},
+      {"keyHeader", std::string(kChannelKeyHeader)},
+      {"lengthHeader", std::string(kBodyLengthHeader)},
+      {"key", std::string(channel_key)},
+  };
+  std::string script(embedded::bridge_js());
+  script.replace(script.rfind(kHostValues), kHostValues.size(), dump_json(host, true));
   return script;
 }
 

@@ -1,10 +1,12 @@
+#include "vp/shell/dialog_args.hpp"
+
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "embedded.hpp"
 #include "vp/encoding/encoding.hpp"
 #include "vp/shell/args.hpp"
-#include "vp/shell/dialog.hpp"
 
 namespace vp::shell::dialog {
 namespace {
@@ -134,23 +136,6 @@ Reply open_answer(const std::vector<std::string>& chosen, bool multiple) {
   return list;
 }
 
-std::string_view page_script() {
-  static constexpr std::string_view kScript = R"JS((function () {
-  "use strict";
-  var bridge = window.__VP_BRIDGE__;
-  if (!bridge) return;
-  function text(message) { return message === undefined ? "" : String(message); }
-  window.alert = function (message) {
-    bridge.invoke("dialog|message", { message: text(message), buttons: "ok" }).catch(function () {});
-  };
-  window.confirm = function (message) {
-    return bridge.invoke("dialog|message", { message: text(message), buttons: "okCancel" }).then(
-      function (answer) { return answer === "Ok"; },
-      function () { return false; });
-  };
-})();
-)JS";
-  return kScript;
-}
+std::string_view page_script() { return embedded::dialog_js(); }
 
 }  // namespace vp::shell::dialog

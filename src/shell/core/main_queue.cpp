@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "vp/shell/ignored.hpp"
+
 namespace vp::shell {
 
 MainQueue::MainQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
@@ -37,6 +39,7 @@ void MainQueue::drain() {
     try {
       work();
     } catch (...) {
+      note_ignored_exception("work on the main thread threw");
     }
   }
 }

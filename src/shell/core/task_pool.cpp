@@ -6,6 +6,11 @@
 #include <mutex>
 #include <thread>
 
+#include "vp/os/log.hpp"
+#include "vp/os/thread.hpp"
+#include "vp/shell/ignored.hpp"
+#include "vp/shell/process.hpp"
+
 namespace vp::shell {
 
 struct TaskPool::Shared {
@@ -32,14 +37,23 @@ void TaskPool::work(const std::shared_ptr<Shared>& shared) {
     try {
       task();
     } catch (...) {
+      note_ignored_exception("a task on the pool threw");
     }
   }
 }
 
 TaskPool::TaskPool(std::size_t threads) : shared_(std::make_shared<Shared>()) {
+  std::size_t started = 0;
   for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) {
-    std::thread([shared = shared_] { work(shared); }).detach();
+    auto thread = os::start_detached(kThreadName, [shared = shared_] { work(shared); });
+    if (thread) {
+      ++started;
+    } else {
+      os::log::ignored("start a thread of the task pool", thread.error());
+    }
   }
+  // A pool without a single worker would leave every command unanswered.
+  if (started == 0) fatal("the task pool could not start a thread");
 }
 
 TaskPool::~TaskPool() {

@@ -6,6 +6,7 @@
 #include "schemes.hpp"
 #include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
+#include "vp/shell/ignored.hpp"
 
 namespace vp::shell {
 
@@ -37,6 +38,7 @@ void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
       }
     } catch (...) {
       // Out of memory while decompressing: the request fails rather than never finishing.
+      note_ignored_exception("serve a page asset");
     }
     finish_on_main(*app, held, std::move(response));
   });

@@ -6,11 +6,15 @@
 
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
+#include "request_body.hpp"
 #include "scheme_response.hpp"
 #include "schemes.hpp"
 #include "vp/encoding/encoding.hpp"
 #include "vp/os/glib.hpp"
+#include "vp/os/log.hpp"
 #include "vp/shell/bridge.hpp"
+#include "vp/shell/channel_key.hpp"
+#include "vp/shell/ignored.hpp"
 #include "vp/shell/json.hpp"
 #include "vp/shell/navigation.hpp"
 
@@ -144,6 +148,7 @@ void dispatch(GtkApp& app, Held<WebKitURISchemeRequest> request, Incoming incomi
   } catch (...) {
     // Only when even the router's own answer failed (out of memory). The request's responder, dropped on
     // the way out, has answered it; finishing it here as well would finish it twice.
+    note_ignored_exception("route the command");
   }
 }
 
@@ -183,9 +188,12 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
     } catch (...) {
       *payload = std::unexpected(failure_text(std::current_exception()));
     }
-    (void)self->run_on_main([self, held = std::move(held), incoming = std::move(incoming), payload]() mutable {
-      dispatch(*self, std::move(held), std::move(incoming), std::move(*payload));
-    });
+    const bool handed_over =
+        self->run_on_main([self, held = std::move(held), incoming = std::move(incoming), payload]() mutable {
+          dispatch(*self, std::move(held), std::move(incoming), std::move(*payload));
+        });
+    // Only once the event loop has ended: the process is ending, and the request with it.
+    if (!handed_over) os::log::ignored("hand a command to the main thread", "the event loop has ended");
   });
 }
 

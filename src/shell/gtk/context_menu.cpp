@@ -1,6 +1,8 @@
 #include "context_menu.hpp"
 
+#include "browser.hpp"
 #include "vp/os/glib.hpp"
+#include "vp/shell/glib_loop.hpp"
 #include "vp/shell/navigation.hpp"
 
 namespace vp::shell {
@@ -30,9 +32,7 @@ bool kept(WebKitContextMenuAction action) {
 }
 
 void open_outside(GSimpleAction*, GVariant* uri, gpointer parent) {
-  // The browser reports its own troubles.
-  gtk_show_uri_on_window(static_cast<GtkWindow*>(parent), g_variant_get_string(uri, nullptr), GDK_CURRENT_TIME,
-                         nullptr);
+  open_in_browser(static_cast<GtkWindow*>(parent), g_variant_get_string(uri, nullptr));
 }
 
 }  // namespace
@@ -64,6 +64,7 @@ std::vector<MenuItemFate> plan_context_menu(std::span<const WebKitContextMenuAct
 }
 
 bool trim_context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit, GtkWindow* parent) {
+  expect_glib_main_thread();
   std::vector<WebKitContextMenuItem*> items;
   std::vector<WebKitContextMenuAction> actions;
   for (GList* it = webkit_context_menu_get_items(menu); it != nullptr; it = it->next) {

@@ -6,31 +6,19 @@
 #include <utility>
 
 #include "gtk_window.hpp"
-#include "vp/os/process.hpp"
 #include "vp/shell/app_facility.hpp"
-#include "vp/shell/builder.hpp"
-#include "vp/shell/paths.hpp"
+#include "vp/shell/glib_loop.hpp"
+#include "vp/shell/known_folders.hpp"
+#include "vp/shell/path_facility.hpp"
 #include "vp/shell/process.hpp"
+#include "vp/shell/reexec.hpp"
 #include "web_context.hpp"
 #include "window_facility.hpp"
 
 namespace vp::shell {
 
-// ---- the application handle ----
-
 GtkApp::GtkApp(GtkAppParts parts)
-    : context_(std::move(parts.context)),
-      main_thread_(std::this_thread::get_id()),
-      queue_([this] {
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer self) {
-              static_cast<GtkApp*>(self)->queue_.drain();
-              return G_SOURCE_REMOVE;
-            },
-            this, nullptr);
-      }),
-      pool_(TaskPool::default_size()),
+    : MainLoopApp(std::move(parts.context), std::make_unique<GlibLoop>(GlibLoop::Context::process_default)),
       events_(std::make_shared<EventRegistry>()),
       setup_(std::move(parts.setup)),
       executable_(std::move(parts.executable)) {
@@ -38,22 +26,19 @@ GtkApp::GtkApp(GtkAppParts parts)
   auto facilities = std::move(parts.facilities);
   facilities.push_back(make_window_facility());
   facilities.push_back(make_app_facility());
-  facilities.push_back(make_path_facility());
+  facilities.push_back(make_path_facility(paths::known_folder));
   facilities.push_back(make_event_facility(events_));
   for (const auto& facility : facilities) {
     for (auto& script : facility->page_scripts()) page_scripts_.push_back(std::move(script));
   }
-  router_ = std::make_unique<Router>(std::move(facilities), &context_.permissions, std::move(parts.handler));
-  loop_.reset(g_main_loop_new(nullptr, FALSE));
+  router_ = std::make_unique<Router>(std::move(facilities), &context().permissions, std::move(parts.handler));
 }
-
-GtkApp::~GtkApp() { queue_.close(); }
 
 std::expected<std::shared_ptr<GtkApp>, std::string> GtkApp::create(GtkAppParts parts) {
   if (parts.context.assets == nullptr) return std::unexpected(std::string("no built-in page assets"));
   auto app = std::shared_ptr<GtkApp>(new GtkApp(std::move(parts)));
   bool ephemeral = false;
-  for (const auto& window : app->context_.config.windows) ephemeral = ephemeral || window.incognito;
+  for (const auto& window : app->context().config.windows) ephemeral = ephemeral || window.incognito;
   auto web = create_web_context(*app, ephemeral);
   if (!web) return std::unexpected(web.error());
   app->web_context_ = std::move(*web);
@@ -61,7 +46,7 @@ std::expected<std::shared_ptr<GtkApp>, std::string> GtkApp::create(GtkAppParts p
 }
 
 std::expected<void, std::string> GtkApp::start() {
-  for (const auto& settings : context_.config.windows) {
+  for (const auto& settings : context().config.windows) {
     if (!settings.create) continue;
     auto window = GtkWebviewWindow::create(*this, settings);
     if (!window) return std::unexpected(window.error());
@@ -73,6 +58,7 @@ std::expected<void, std::string> GtkApp::start() {
 }
 
 int GtkApp::run() {
+  expect_main_thread(*this);
   g_idle_add_full(
       G_PRIORITY_HIGH,
       [](gpointer self) {
@@ -82,18 +68,10 @@ int GtkApp::run() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
-  bool exit_asked = false;
-  {
-    std::lock_guard lock(exit_mutex_);
-    exit_asked = exit_code_.has_value();
-  }
-  if (!exit_asked) g_main_loop_run(loop_.get());
-
-  // Refuse further work, then close what is still open so that the web views' storage is written out.
-  // Commands that have not started never do; the end of the process waits for the writes of those that
-  // have.
-  queue_.close();
-  pool_.close();
+  // Once the loop has ended, no further work is taken, and commands that have not started never do; the
+  // end of the process waits for the writes of those that have. Then what is still open is closed, so that
+  // the web views' storage is written out.
+  const int code = run_loop();
   std::map<std::string, std::shared_ptr<GtkWebviewWindow>, std::less<>> open;
   {
     std::lock_guard lock(views_mutex_);
@@ -103,31 +81,12 @@ int GtkApp::run() {
   // Lets the web views hand their last work to WebKit's processes; bounded, as some sources never settle.
   for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
 
-  int code = 0;
-  {
-    std::lock_guard lock(exit_mutex_);
-    code = exit_code_.value_or(0);
-  }
   if (restart_.load() && !executable_.empty()) {
     // Only returns when the new run could not be started; this run then ends as asked.
     const std::string error = "failed to restart: " + reexec(executable_) + "\n";
     std::fputs(error.c_str(), stderr);
   }
   return code;
-}
-
-void GtkApp::quit(int code) {
-  {
-    std::lock_guard lock(exit_mutex_);
-    if (!exit_code_) exit_code_ = code;
-  }
-  g_main_loop_quit(loop_.get());
-}
-
-bool GtkApp::run_on_main(std::function<void()> work) { return queue_.run_or_post(on_main_thread(), std::move(work)); }
-
-void GtkApp::exit(int code) {
-  if (!run_on_main([this, code] { quit(code); })) end_process(code);
 }
 
 void GtkApp::restart() {
@@ -166,7 +125,7 @@ void GtkApp::window_destroyed(const std::string& label) {
     last = views_.empty();
   }
   events_->forget_webview(label);
-  if (last) quit(0);
+  if (last) end_loop(0);
 }
 
 void GtkApp::emit(std::string event, Json payload) {
@@ -191,72 +150,6 @@ void GtkApp::emit_to(std::string_view label, std::string event, Json payload) {
         auto window = app.window_by_label(label);
         if (window && app.events_->listens(label, event)) window->evaluate(event_dispatch_script(event, payload));
       });
-}
-
-void GtkApp::spawn_task(std::function<void()> task) { pool_.post(std::move(task)); }
-
-std::expected<std::filesystem::path, std::string> GtkApp::app_data_dir() const {
-  return user_app_data_dir(context_.config.identifier);
-}
-
-// ---- building and running ----
-
-namespace {
-
-class GtkApplication final : public Application {
- public:
-  explicit GtkApplication(std::shared_ptr<GtkApp> app) : app_(std::move(app)) {}
-  AppHandle handle() const override { return app_; }
-  int run() override { return app_->run(); }
-
- private:
-  std::shared_ptr<GtkApp> app_;
-};
-
-}  // namespace
-
-struct Builder::State {
-  std::vector<std::unique_ptr<Facility>> facilities;
-  SetupHook setup;
-  CommandHandler handler;
-};
-
-Builder::Builder() : state_(std::make_unique<State>()) {}
-Builder::~Builder() = default;
-Builder::Builder(Builder&&) noexcept = default;
-Builder& Builder::operator=(Builder&&) noexcept = default;
-
-Builder& Builder::facility(std::unique_ptr<Facility> facility) {
-  state_->facilities.push_back(std::move(facility));
-  return *this;
-}
-
-Builder& Builder::setup(SetupHook hook) {
-  state_->setup = std::move(hook);
-  return *this;
-}
-
-Builder& Builder::command_handler(CommandHandler handler) {
-  state_->handler = std::move(handler);
-  return *this;
-}
-
-std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context context) && {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    const char* display = g_getenv("DISPLAY");
-    return std::unexpected("failed to initialize GTK: cannot open display " +
-                           std::string(display != nullptr ? display : ""));
-  }
-  auto executable = os::executable_path();
-  auto app = GtkApp::create(GtkAppParts{
-      .context = std::move(context),
-      .facilities = std::move(state_->facilities),
-      .setup = std::move(state_->setup),
-      .handler = std::move(state_->handler),
-      .executable = executable ? *executable : std::filesystem::path(),
-  });
-  if (!app) return std::unexpected(app.error());
-  return std::make_unique<GtkApplication>(std::move(*app));
 }
 
 }  // namespace vp::shell

@@ -8,17 +8,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "vp/os/glib.hpp"
-#include "vp/shell/app.hpp"
 #include "vp/shell/events.hpp"
-#include "vp/shell/main_queue.hpp"
+#include "vp/shell/main_loop_app.hpp"
 #include "vp/shell/router.hpp"
-#include "vp/shell/task_pool.hpp"
 
 namespace vp::shell {
 
@@ -32,33 +28,37 @@ struct GtkAppParts {
   std::filesystem::path executable;
 };
 
-class GtkApp final : public App {
+class GtkApp final : public MainLoopApp {
  public:
-  // Main thread, after GTK has been initialised.
+  // Main thread (the constructing thread is the application's main thread), after GTK has been initialised.
   static std::expected<std::shared_ptr<GtkApp>, std::string> create(GtkAppParts parts);
-  ~GtkApp() override;
 
   // Main thread: runs the event loop and answers the exit code.
   int run();
 
-  const Context& context() const override { return context_; }
-  bool run_on_main(std::function<void()> work) override;
-  void exit(int code) override;
   void restart() override;
   std::shared_ptr<Webview> webview(std::string_view label) override;
   void emit(std::string event, Json payload) override;
   void emit_to(std::string_view label, std::string event, Json payload) override;
-  void spawn_task(std::function<void()> task) override;
   bool message_box_blocking(const MessageBox& box) override;
-  std::expected<std::filesystem::path, std::string> app_data_dir() const override;
-
-  [[nodiscard]] bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
   // For the shell's own parts, main thread only.
-  [[nodiscard]] const Router& router() const { return *router_; }
-  [[nodiscard]] EventRegistry& events() { return *events_; }
-  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
-  [[nodiscard]] const std::vector<std::string>& page_scripts() const { return page_scripts_; }
+  [[nodiscard]] const Router& router() const {
+    expect_main_thread(*this);
+    return *router_;
+  }
+  [[nodiscard]] EventRegistry& events() {
+    expect_main_thread(*this);
+    return *events_;
+  }
+  [[nodiscard]] WebKitWebContext* web_context() const {
+    expect_main_thread(*this);
+    return web_context_.get();
+  }
+  [[nodiscard]] const std::vector<std::string>& page_scripts() const {
+    expect_main_thread(*this);
+    return page_scripts_;
+  }
   // The window of that web view, or nullptr when it is not one of ours.
   [[nodiscard]] std::shared_ptr<GtkWebviewWindow> window_of(WebKitWebView* view);
   [[nodiscard]] std::shared_ptr<GtkWebviewWindow> window_by_label(std::string_view label);
@@ -68,25 +68,17 @@ class GtkApp final : public App {
  private:
   explicit GtkApp(GtkAppParts parts);
   std::expected<void, std::string> start();  // creates the configured windows, then runs the setup hook
-  void quit(int code);
 
-  Context context_;
-  std::thread::id main_thread_;
-  MainQueue queue_;
-  TaskPool pool_;
   std::shared_ptr<EventRegistry> events_;
   std::unique_ptr<Router> router_;
   SetupHook setup_;
   std::vector<std::string> page_scripts_;
   std::filesystem::path executable_;
   os::glib::Object<WebKitWebContext> web_context_;
-  os::glib::MainLoop loop_;
 
   std::mutex views_mutex_;
   std::map<std::string, std::shared_ptr<GtkWebviewWindow>, std::less<>> views_;
 
-  std::mutex exit_mutex_;
-  std::optional<int> exit_code_;
   std::atomic<bool> restart_{false};
 };
 

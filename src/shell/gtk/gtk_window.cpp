@@ -3,10 +3,12 @@
 #include <chrono>
 #include <utility>
 
+#include "browser.hpp"
 #include "context_menu.hpp"
 #include "gtk_app.hpp"
 #include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
+#include "vp/shell/channel_key.hpp"
 #include "vp/shell/events.hpp"
 #include "vp/shell/navigation.hpp"
 #include "vp/shell/window_fit.hpp"
@@ -48,7 +50,7 @@ os::glib::Object<WebKitUserContentManager> user_content(const GtkApp& app) {
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   };
-  add(bridge_script());
+  add(bridge_script(channel_key()));
   for (const auto& script : app.page_scripts()) add(script);
   return manager;
 }
@@ -214,6 +216,7 @@ bool GtkWebviewWindow::close_guarded() {
 }
 
 void GtkWebviewWindow::watch_close_answer(guint wait_ms) {
+  expect_main_thread(app_);
   if (close_watch_source_ != 0) return;  // a request the page has not taken yet keeps its first deadline
   close_watch_source_ = g_timeout_add(
       wait_ms,
@@ -311,7 +314,7 @@ gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
     case NavigationVerdict::open_outside: {
       auto* self = static_cast<GtkWebviewWindow*>(data);
       GtkWindow* parent = self->window_ != nullptr ? GTK_WINDOW(self->window_) : nullptr;
-      gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, nullptr);  // the browser reports its own troubles
+      open_in_browser(parent, uri);
       break;
     }
     case NavigationVerdict::refuse: break;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gtk_app.hpp"
+#include "vp/shell/glib_loop.hpp"
 
 namespace vp::shell {
 namespace {
@@ -60,6 +61,7 @@ void on_destroy(GtkWidget*, gpointer data) { delete static_cast<Pending*>(data);
 }  // namespace
 
 void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void(bool ok)> done) {
+  expect_glib_main_thread();
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, parent != nullptr ? GTK_DIALOG_MODAL : GtkDialogFlags{}, message_type(box.kind),
                              box.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", box.text.c_str());

@@ -46,6 +46,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 std::expected<os::glib::Object<WebKitWebContext>, std::string> create_web_context(GtkApp& app, bool ephemeral) {
+  expect_main_thread(app);
   os::glib::Object<WebKitWebsiteDataManager> data;
   if (ephemeral) {
     data.reset(webkit_website_data_manager_new_ephemeral());

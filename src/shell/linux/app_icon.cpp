@@ -3,11 +3,14 @@
 #include <glib.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "vp/os/error.hpp"
 #include "vp/os/glib.hpp"
-#include "vp/shell/paths.hpp"
+#include "vp/os/log.hpp"
+#include "vp/shell/known_folders.hpp"
 
 namespace vp::shell::app_icon {
 namespace {
@@ -59,10 +62,15 @@ std::string icon_file(std::string_view name, std::span<const std::uint8_t> png, 
   if (png.empty()) return "";
   const fs::path file = folder / (std::string(name) + ".png");
   if (!holds(file, png)) {
-    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return "";
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+      os::log::ignored("make the folder of the program's icon file", os::error_from_errno(errno));
+      return "";
+    }
     // Written aside and renamed into place: a server reading the file never sees half of it.
+    os::glib::ErrorSlot error;
     if (g_file_set_contents(file.c_str(), reinterpret_cast<const gchar*>(png.data()), static_cast<gssize>(png.size()),
-                            nullptr) == FALSE) {
+                            error.out()) == FALSE) {
+      os::log::ignored("write the program's icon file", error.message("unknown failure"));
       return "";
     }
   }

@@ -1,10 +1,11 @@
+#include "vp/shell/channel_key.hpp"
+
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <string>
 
-#include "vp/shell/bridge.hpp"
 #include "vp/shell/process.hpp"
 
 namespace vp::shell {

@@ -10,6 +10,8 @@
 
 #include "vp/encoding/encoding.hpp"
 #include "vp/os/glib.hpp"
+#include "vp/os/log.hpp"
+#include "vp/shell/glib_loop.hpp"
 
 namespace vp::shell::notification {
 namespace {
@@ -182,7 +184,9 @@ void post(std::unique_ptr<Start> start, bool body_markup) {
 
 void on_capabilities(GObject* source, GAsyncResult* result, gpointer user_data) {
   std::unique_ptr<Start> start(static_cast<Start*>(user_data));
-  const os::glib::Variant capabilities(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+  os::glib::ErrorSlot error;
+  const os::glib::Variant capabilities(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
+  if (!capabilities) os::log::ignored("ask the notification service what it can do", message_of(error));
   post(std::move(start), reads_body_markup(capabilities.get()));
 }
 
@@ -208,6 +212,7 @@ bool valid_text(const std::string& text) {
 }  // namespace
 
 void show(Notification notification, std::function<void()> on_default_action, std::function<void(Outcome)> done) {
+  expect_glib_main_thread();
   const Notification& n = notification;
   for (const std::string* text : {&n.app_name, &n.app_icon, &n.desktop_entry, &n.title, &n.body}) {
     if (!valid_text(*text)) {

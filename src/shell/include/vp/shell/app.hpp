@@ -59,7 +59,10 @@ class App : public std::enable_shared_from_this<App> {
   // Ends the event loop with that exit code; after the loop has ended, ends the process directly.
   virtual void exit(int code) = 0;
 
-  // Ends the event loop with exit code 0; the desktop shell then starts the program anew.
+  // Ends the event loop as exit(0) does. The desktop shell then, once its windows are closed and the file
+  // writes in flight have finished, replaces the process with a new run of its executable, without
+  // arguments; only when that fails does the process end, with the exit code asked for first. An
+  // application without a desktop shell just ends.
   virtual void restart() { exit(0); }
 
   // The web view of that label, or nullptr.

@@ -1,6 +1,7 @@
 // The page's side of the command channel: the bridge script and the addresses it uses.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vp::shell {
@@ -18,11 +19,8 @@ inline constexpr std::string_view kBodyLengthHeader = "x-body-length";
 // over (a Blob's), and the channel reads the body of no other request.
 inline constexpr std::string_view kChannelKeyHeader = "x-channel-key";
 
-// The key: 32 hexadecimal digits drawn once per process from the system's random source.
-[[nodiscard]] std::string_view channel_key();
-
-// Defines window.__VP_BRIDGE__ with the key in it; added to every page at document start, before the page's
-// own scripts.
-[[nodiscard]] std::string_view bridge_script();
+// Defines window.__VP_BRIDGE__ with the channel's key in it; added to every page at document start, before
+// the page's own scripts.
+[[nodiscard]] std::string bridge_script(std::string_view channel_key);
 
 }  // namespace vp::shell

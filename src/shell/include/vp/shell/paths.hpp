@@ -1,19 +1,13 @@
-// Path texts as the page sees them ("/"-separated, the system's form), the folders a desktop program
-// knows, and the path facility ("path|join", "path|resolve_directory", ...).
+// Path texts as the page sees them ("/"-separated, the system's form). Lexical only: nothing here looks at
+// the file system.
 #pragma once
 
-#include <expected>
-#include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "vp/shell/app.hpp"
-
 namespace vp::shell::paths {
 
-// Lexical only: nothing here looks at the file system.
 // Collapses repeated separators, "." and ".." (never above the root); keeps a trailing separator;
 // "" becomes ".".
 [[nodiscard]] std::string normalize(std::string_view path);
@@ -30,15 +24,4 @@ namespace vp::shell::paths {
 // trailing separator.
 [[nodiscard]] std::string resolve(std::string_view base, std::span<const std::string> pieces);
 
-// A folder by its name ("home", "document", "appData", ...); the "app" folders are joined with the
-// application identifier. Fails for an unknown name or a folder the system does not define.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> known_folder(std::string_view name,
-                                                                             std::string_view identifier);
-
 }  // namespace vp::shell::paths
-
-namespace vp::shell {
-
-[[nodiscard]] std::unique_ptr<Facility> make_path_facility();
-
-}  // namespace vp::shell

@@ -20,8 +20,6 @@ class Router {
   // Main thread. Answers the call through its responder, now or later.
   void route(const AppHandle& app, InvokeRequest request) const;
 
-  [[nodiscard]] const std::vector<std::unique_ptr<Facility>>& facilities() const { return facilities_; }
-
  private:
   void route_checked(const AppHandle& app, InvokeRequest& request) const;
 

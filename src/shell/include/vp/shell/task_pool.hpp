@@ -4,11 +4,17 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace vp::shell {
 
 class TaskPool {
  public:
+  // The name of every worker, as debuggers and the system's process lists show it.
+  static constexpr std::string_view kThreadName = "vp-pool";
+
+  // Starts that many workers (at least one). A worker that cannot be started is noted in the log; a
+  // pool that can start none ends the process.
   explicit TaskPool(std::size_t threads);
   // Idle workers end; a worker that is still running a task ends after it. Nothing is waited for, so a
   // task that blocks can never hold up the end of the process.

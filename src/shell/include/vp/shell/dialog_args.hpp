@@ -1,10 +1,9 @@
-// The dialog facility: message boxes and file pickers for the page ("dialog|message", "dialog|open",
-// "dialog|save"), and its page script, which puts message boxes behind window.alert and window.confirm.
-// Reading the arguments and shaping the answers needs no window; showing the dialogs does (vp_shell).
+// What the dialog facility ("dialog|message", "dialog|open", "dialog|save") reads from a call and answers,
+// and its page script, which puts message boxes behind window.alert and window.confirm. None of it needs a
+// window; showing the dialogs does (vp/shell/dialog.hpp).
 #pragma once
 
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,9 +48,6 @@ struct OpenOptions : PickerOptions {
 // The picker's pattern for one extension, matching it in any letter case: "exe" -> "*.[eE][xX][eE]".
 [[nodiscard]] std::string extension_pattern(std::string_view extension);
 
-// Whether the picker lists a file of that name under the filter (desktop shell only).
-[[nodiscard]] bool filter_shows(const Filter& filter, std::string_view file_name);
-
 // "Ok" for OK, else "Cancel".
 [[nodiscard]] Json message_answer(bool ok);
 // null when nothing was chosen; else the one path, or the list of paths when several may be chosen. A path
@@ -62,11 +58,3 @@ struct OpenOptions : PickerOptions {
 [[nodiscard]] std::string_view page_script();
 
 }  // namespace vp::shell::dialog
-
-namespace vp::shell {
-
-// The dialog facility of the desktop shell. Dialogs are shown on the main thread for the calling window
-// and answered when the user closes them; the event loop keeps running meanwhile.
-[[nodiscard]] std::unique_ptr<Facility> make_dialog_facility();
-
-}  // namespace vp::shell

@@ -1,0 +1,38 @@
+#include "vp/shell/process.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "vp/os/log.hpp"
+#include "vp/os/pending_writes.hpp"
+
+namespace vp::shell {
+namespace {
+
+// The longest the end of the process waits for the file writes in flight.
+constexpr auto kWriteWait = std::chrono::seconds(10);
+
+}  // namespace
+
+void fatal(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void end_file_writes() {
+  if (!os::end_writes(kWriteWait)) {
+    os::log::ignored("wait for the file writes in flight",
+                     "some had not finished after 10 s; the files they had begun are removed");
+  }
+}
+
+void end_process(int code) {
+  end_file_writes();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace vp::shell
