@@ -34,7 +34,7 @@ export default defineConfig([
     },
   },
   {
-    files: ["**/*.test.ts", "**/*.test.tsx", "test/**", "updates/fakeHost.ts"],
+    files: ["**/*.test.ts", "**/*.test.tsx", "test/**"],
     languageOptions: { globals: globals.vitest },
     rules: {
       // The tests play the host, whose bridge rejects with the error text itself.

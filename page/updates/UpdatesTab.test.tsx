@@ -1,8 +1,8 @@
 import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { initPlatform, resetPlatform } from "../platform";
+import { downloadReporting, installFakeHost, removeFakeHost } from "../test/fakeHost";
 import { getState, resetState, setState } from "../workspace/store";
-import { downloadReporting, installFakeHost, removeFakeHost } from "./fakeHost";
 import { writeUpdateState, type UpdateState } from "./state";
 import { UpdateChip } from "./UpdateChip";
 import { UpdatesTab } from "./UpdatesTab";

@@ -1,6 +1,6 @@
 import { vi } from "vitest";
+import { downloadReporting, installFakeHost, removeFakeHost } from "../test/fakeHost";
 import { resetState, setState } from "../workspace/store";
-import { downloadReporting, installFakeHost, removeFakeHost } from "./fakeHost";
 import {
   checkForUpdates,
   checkForUpdatesText,
