@@ -52,7 +52,8 @@ export default defineConfig([
           patterns: [
             {
               group: ["**/platform/*"],
-              message: "The page reaches the host only through the platform module: import the folder (\"../platform\"), not a file inside it.",
+              message:
+                'The page reaches the host only through the platform module: import the folder ("../platform"), not a file inside it.',
             },
           ],
         },

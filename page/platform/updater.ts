@@ -17,9 +17,7 @@ export interface OfferedUpdate {
 
 /** One report of a running download: its start with the total size, when known, then each chunk. */
 export type UpdateDownloadEvent =
-  | { kind: "started"; contentLength?: number | null }
-  | { kind: "progress"; chunkLength: number }
-  | { kind: "finished" };
+  { kind: "started"; contentLength?: number | null } | { kind: "progress"; chunkLength: number } | { kind: "finished" };
 
 /** Asks the shell's update facility for a newer version; null when none is offered. */
 export function check(): Promise<OfferedUpdate | null> {
@@ -32,10 +30,7 @@ let downloadCounter = 0;
  * Downloads the offered package, handing each download event to `onEvent` while it runs (null for
  * an event without a payload); stops listening when the download ends, also when it fails.
  */
-export async function download(
-  rid: number,
-  onEvent: (event: UpdateDownloadEvent | null) => void,
-): Promise<void> {
+export async function download(rid: number, onEvent: (event: UpdateDownloadEvent | null) => void): Promise<void> {
   const event = `vp://update-download/${++downloadCounter}`;
   const stop = await listen(event, (payload) => onEvent(payload as UpdateDownloadEvent | null));
   try {
