@@ -13,6 +13,7 @@ echo "== lint"
 # The page's ESLint and the C++ formatting need nothing built; clang-tidy runs after the test build,
 # which writes the compile commands it reads.
 (cd page && npx eslint .)
+(cd page && npx prettier --check .)
 git ls-files '*.cpp' '*.hpp' '*.h' | xargs clang-format-16 --dry-run --Werror
 
 echo "== test build"
