@@ -34,7 +34,7 @@ export default defineConfig([
     },
   },
   {
-    files: ["**/*.test.ts", "**/*.test.tsx", "test/**", "updates/fakeHost.ts"],
+    files: ["**/*.test.ts", "**/*.test.tsx", "test/**"],
     languageOptions: { globals: globals.vitest },
     rules: {
       // The tests play the host, whose bridge rejects with the error text itself.
@@ -52,7 +52,8 @@ export default defineConfig([
           patterns: [
             {
               group: ["**/platform/*"],
-              message: "The page reaches the host only through the platform module: import the folder (\"../platform\"), not a file inside it.",
+              message:
+                'The page reaches the host only through the platform module: import the folder ("../platform"), not a file inside it.',
             },
           ],
         },

@@ -13,8 +13,10 @@ echo "== lint"
 # The page's ESLint and the C++ formatting need nothing built; clang-tidy runs after the test build,
 # which writes the compile commands it reads.
 (cd page && npx eslint .)
+(cd page && npx prettier --check .)
 # The shell's page scripts: plain browser scripts, with a configuration of their own.
 page/node_modules/.bin/eslint -c page/eslint.shell-scripts.config.js src/shell
+page/node_modules/.bin/prettier --config page/.prettierrc.json --check 'src/shell/**/*.js'
 git ls-files '*.cpp' '*.hpp' '*.h' | xargs clang-format-16 --dry-run --Werror
 
 echo "== test build"

@@ -10,11 +10,5 @@ export interface ButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement
 }
 
 export function Button({ variant = "default", size = "md", className, ...rest }: ButtonProps) {
-  return (
-    <button
-      {...rest}
-      type="button"
-      className={joinClasses("btn", "btn-" + variant, "btn-" + size, className)}
-    />
-  );
+  return <button {...rest} type="button" className={joinClasses("btn", "btn-" + variant, "btn-" + size, className)} />;
 }

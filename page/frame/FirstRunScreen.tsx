@@ -24,8 +24,8 @@ export function FirstRunScreen() {
         </div>
         <h1>Welcome to Velloran Planner</h1>
         <p>
-          Choose a folder for your planner. An empty folder becomes a new workspace; a folder that
-          already holds a workspace opens it. Your data stays in that folder on this computer.
+          Choose a folder for your planner. An empty folder becomes a new workspace; a folder that already holds a
+          workspace opens it. Your data stays in that folder on this computer.
         </p>
         <div className="screen-actions">
           <Button variant="primary" onClick={choose} disabled={choosing}>

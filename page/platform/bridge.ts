@@ -49,10 +49,7 @@ export async function invoke<T>(
 }
 
 /** Listens to a host event; resolves with a function that stops listening. */
-export async function listen(
-  event: string,
-  handler: (payload: unknown) => void,
-): Promise<() => void> {
+export async function listen(event: string, handler: (payload: unknown) => void): Promise<() => void> {
   const host = bridge();
   if (!host) throw new Error("The native host is not available");
   const unlisten = await host.listen(event, (e) => handler(e.payload));

@@ -1,8 +1,16 @@
 import { PlatformError } from "./errors";
 
 test.each([
-  ["NOT_FOUND: read velloran-planner.json: gone (os error 2)", "NOT_FOUND", "read velloran-planner.json: gone (os error 2)"],
-  ["CONFLICT: the data file was changed outside Velloran Planner", "CONFLICT", "the data file was changed outside Velloran Planner"],
+  [
+    "NOT_FOUND: read velloran-planner.json: gone (os error 2)",
+    "NOT_FOUND",
+    "read velloran-planner.json: gone (os error 2)",
+  ],
+  [
+    "CONFLICT: the data file was changed outside Velloran Planner",
+    "CONFLICT",
+    "the data file was changed outside Velloran Planner",
+  ],
   ["DEST_NOT_EMPTY:no blank", "DEST_NOT_EMPTY", "no blank"],
   ["IO: line one\nline two", "IO", "line one\nline two"],
   ["VERIFY: ", "VERIFY", ""],

@@ -32,12 +32,7 @@ export class PlatformError extends Error {
   /** Reads any failure, a host error text included; unknown text counts as IO. */
   static from(failure: unknown): PlatformError {
     if (failure instanceof PlatformError) return failure;
-    const text =
-      failure instanceof Error
-        ? failure.message
-        : typeof failure === "string"
-          ? failure
-          : String(failure);
+    const text = failure instanceof Error ? failure.message : typeof failure === "string" ? failure : String(failure);
     const match = CODED_TEXT.exec(text);
     if (match && isErrorCode(match[1])) return new PlatformError(match[1], match[2]);
     return new PlatformError("IO", text);

@@ -8,6 +8,8 @@ export type { MemoryPlatformHooks } from "./memory";
 export { NativePlatform } from "./native";
 export { getPlatform, initPlatform, resetPlatform } from "./platform";
 export { resetReveal, revealWindow } from "./reveal";
+export * as updater from "./updater";
+export type { OfferedUpdate, UpdateDownloadEvent } from "./updater";
 export type {
   AppInfo,
   CloseHandler,

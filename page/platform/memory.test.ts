@@ -35,16 +35,17 @@ test("the guarded write creates, replaces under its hash and keeps the previous 
     "EXISTS",
     ROOT + "/" + DATA + " already exists",
   ]);
-  expect(await failure(p.writeTextGuarded(ROOT, DATA, "two", { mode: "replace", expectedHash: "0000000000000000" }))).toEqual([
-    "CONFLICT",
-    "the data file was changed outside Velloran Planner",
-  ]);
+  expect(
+    await failure(p.writeTextGuarded(ROOT, DATA, "two", { mode: "replace", expectedHash: "0000000000000000" })),
+  ).toEqual(["CONFLICT", "the data file was changed outside Velloran Planner"]);
   const second = await p.writeTextGuarded(ROOT, DATA, "two", { mode: "replace", expectedHash: first.hash });
   expect(await p.readText(ROOT, DATA)).toEqual({ content: "two", stamp: second });
   expect(await p.readRecovery("previous-" + hashText(ROOT) + ".json")).toBe("one");
 
   await p.remove(ROOT, DATA);
-  expect((await failure(p.writeTextGuarded(ROOT, DATA, "x", { mode: "replace", expectedHash: second.hash })))[0]).toBe("NOT_FOUND");
+  expect((await failure(p.writeTextGuarded(ROOT, DATA, "x", { mode: "replace", expectedHash: second.hash })))[0]).toBe(
+    "NOT_FOUND",
+  );
   expect(await p.stamp(ROOT, DATA)).toBeNull();
 });
 
@@ -52,7 +53,9 @@ test("byte writes never overwrite unless asked to", async () => {
   const p = new MemoryPlatform();
   await p.ensureDir(ROOT, "Genshin Impact/a/b");
   await p.writeBytes(ROOT, "Genshin Impact/a/1.png", new Uint8Array([1]), "create");
-  expect((await failure(p.writeBytes(ROOT, "Genshin Impact/a/1.png", new Uint8Array([2]), "create")))[0]).toBe("EXISTS");
+  expect((await failure(p.writeBytes(ROOT, "Genshin Impact/a/1.png", new Uint8Array([2]), "create")))[0]).toBe(
+    "EXISTS",
+  );
   await p.writeBytes(ROOT, "Genshin Impact/a/1.png", new Uint8Array([3]), "replace");
   expect(await p.readBytes(ROOT, "Genshin Impact/a/1.png")).toEqual(new Uint8Array([3]));
   expect((await failure(p.writeBytes(ROOT, "Missing/1.png", new Uint8Array(), "create")))[0]).toBe("UNAVAILABLE");
@@ -70,7 +73,13 @@ test("byte writes never overwrite unless asked to", async () => {
 
 test("inspection reports what the workspace lifecycle decides on", async () => {
   const p = new MemoryPlatform();
-  expect(await p.inspectWorkspace(ROOT)).toMatchObject({ exists: true, isDir: true, writable: true, hasJson: false, entryCount: 0 });
+  expect(await p.inspectWorkspace(ROOT)).toMatchObject({
+    exists: true,
+    isDir: true,
+    writable: true,
+    hasJson: false,
+    entryCount: 0,
+  });
   p.seedFile(ROOT + "/desktop.ini", "");
   p.seedFile(ROOT + "/.hidden", "");
   expect((await p.inspectWorkspace(ROOT)).entryCount).toBe(0);

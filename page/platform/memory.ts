@@ -186,11 +186,7 @@ export class MemoryPlatform implements Platform {
     return PREVIEW_WORKSPACE;
   }
 
-  async pickOpenFile(
-    title: string,
-    filters: FileFilter[],
-    startIn?: string | null,
-  ): Promise<string | null> {
+  async pickOpenFile(title: string, filters: FileFilter[], startIn?: string | null): Promise<string | null> {
     return this.hooks.pickOpenFile ? await this.hooks.pickOpenFile(title, filters, startIn) : null;
   }
 
@@ -198,11 +194,7 @@ export class MemoryPlatform implements Platform {
     return DOWNLOADS_DIR;
   }
 
-  async pickSaveFile(
-    _title: string,
-    defaultName: string,
-    _filters: FileFilter[],
-  ): Promise<string | null> {
+  async pickSaveFile(_title: string, defaultName: string, _filters: FileFilter[]): Promise<string | null> {
     const name = baseName(defaultName.replace(/\\/g, "/")) || "download";
     this.makeFolders(DOWNLOADS_DIR);
     return join(DOWNLOADS_DIR, name);
@@ -232,9 +224,7 @@ export class MemoryPlatform implements Platform {
       hasGenshinDir: this.folders.has(join(root, GAME_FOLDERS[0])),
       hasHsrDir: this.folders.has(join(root, GAME_FOLDERS[1])),
       entryCount: names.length,
-      childWorkspaces: names
-        .filter((name) => this.files.has(join(join(root, name), DATA_FILE_NAME)))
-        .slice(0, 20),
+      childWorkspaces: names.filter((name) => this.files.has(join(join(root, name), DATA_FILE_NAME))).slice(0, 20),
     };
   }
 
@@ -256,12 +246,7 @@ export class MemoryPlatform implements Platform {
     return this.files.has(path) ? this.stampOf(path) : null;
   }
 
-  async writeTextGuarded(
-    root: string,
-    rel: string,
-    content: string,
-    guard: WriteGuard,
-  ): Promise<FileStamp> {
+  async writeTextGuarded(root: string, rel: string, content: string, guard: WriteGuard): Promise<FileStamp> {
     this.requireWorkspaceFolder(root);
     const path = this.resolve(root, rel);
     const bytes = encoder.encode(content);
@@ -289,12 +274,7 @@ export class MemoryPlatform implements Platform {
     return this.fileAt(path, "read " + rel).slice();
   }
 
-  async writeBytes(
-    root: string,
-    rel: string,
-    bytes: Uint8Array,
-    mode: "create" | "replace",
-  ): Promise<void> {
+  async writeBytes(root: string, rel: string, bytes: Uint8Array, mode: "create" | "replace"): Promise<void> {
     this.requireWorkspaceFolder(root);
     this.writeFile(this.resolve(root, rel), bytes, mode === "replace");
   }

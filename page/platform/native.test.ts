@@ -25,8 +25,14 @@ test("named-argument operations call their command one to one", async () => {
   await p.openFolder("C:\\x\\recovery");
   expect(bridge.calls.map((c) => [c.cmd, c.payload])).toEqual([
     ["read_text", { root: "C:\\W", rel: "velloran-planner.json" }],
-    ["write_text_guarded", { root: "C:\\W", rel: "velloran-planner.json", content: "{}\n", mode: "replace", expectedHash: "abc" }],
-    ["write_text_guarded", { root: "C:\\W", rel: "velloran-planner.json", content: "{}\n", mode: "create", expectedHash: null }],
+    [
+      "write_text_guarded",
+      { root: "C:\\W", rel: "velloran-planner.json", content: "{}\n", mode: "replace", expectedHash: "abc" },
+    ],
+    [
+      "write_text_guarded",
+      { root: "C:\\W", rel: "velloran-planner.json", content: "{}\n", mode: "create", expectedHash: null },
+    ],
     ["rename_file", { root: "C:\\W", from: "a/b.png", to: "a/c.png" }],
     ["inspect_workspace", { root: "C:\\W" }],
     ["write_recovery", { name: "draft-1.json", content: "x" }],

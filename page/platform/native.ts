@@ -60,16 +60,10 @@ export class NativePlatform implements Platform {
   // Dialog failures reach the caller as they are: they are not file-service errors. Without a folder
   // to start in, the shell's picker starts in the home folder.
   async pickFolder(title: string, startIn?: string | null): Promise<string | null> {
-    return onePath(
-      await invoke("dialog|open", { title, directory: true, multiple: false, ...startingIn(startIn) }),
-    );
+    return onePath(await invoke("dialog|open", { title, directory: true, multiple: false, ...startingIn(startIn) }));
   }
 
-  async pickOpenFile(
-    title: string,
-    filters: FileFilter[],
-    startIn?: string | null,
-  ): Promise<string | null> {
+  async pickOpenFile(title: string, filters: FileFilter[], startIn?: string | null): Promise<string | null> {
     return onePath(
       await invoke("dialog|open", {
         title,
@@ -81,11 +75,7 @@ export class NativePlatform implements Platform {
     );
   }
 
-  async pickSaveFile(
-    title: string,
-    defaultName: string,
-    filters: FileFilter[],
-  ): Promise<string | null> {
+  async pickSaveFile(title: string, defaultName: string, filters: FileFilter[]): Promise<string | null> {
     return onePath(await invoke("dialog|save", { title, defaultPath: defaultName, filters }));
   }
 
@@ -110,12 +100,7 @@ export class NativePlatform implements Platform {
     return command("file_stamp", { root, rel });
   }
 
-  writeTextGuarded(
-    root: string,
-    rel: string,
-    content: string,
-    guard: WriteGuard,
-  ): Promise<FileStamp> {
+  writeTextGuarded(root: string, rel: string, content: string, guard: WriteGuard): Promise<FileStamp> {
     return command("write_text_guarded", {
       root,
       rel,
@@ -129,12 +114,7 @@ export class NativePlatform implements Platform {
     return bytesCommand("read_bytes", { root, rel });
   }
 
-  async writeBytes(
-    root: string,
-    rel: string,
-    bytes: Uint8Array,
-    mode: "create" | "replace",
-  ): Promise<void> {
+  async writeBytes(root: string, rel: string, bytes: Uint8Array, mode: "create" | "replace"): Promise<void> {
     await command("write_bytes", bytes, {
       "x-root": encodeURIComponent(root),
       "x-rel": encodeURIComponent(rel),

@@ -53,12 +53,7 @@ export function ChangelogView() {
 
   return (
     <div className="vp-upd-changelog" data-changelog="">
-      <div
-        className="vp-upd-tabs"
-        role="tablist"
-        aria-label="Changelog versions"
-        onKeyDown={onKeyDown}
-      >
+      <div className="vp-upd-tabs" role="tablist" aria-label="Changelog versions" onKeyDown={onKeyDown}>
         {versions.map((v, i) => (
           <button
             key={v.version}
@@ -84,15 +79,7 @@ export function ChangelogView() {
   );
 }
 
-function ChangelogBody({
-  entry,
-  id,
-  labelledBy,
-}: {
-  entry: ChangelogEntry;
-  id: string;
-  labelledBy: string;
-}) {
+function ChangelogBody({ entry, id, labelledBy }: { entry: ChangelogEntry; id: string; labelledBy: string }) {
   return (
     <div
       className="vp-upd-changelog-body"

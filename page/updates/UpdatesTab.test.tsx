@@ -1,13 +1,19 @@
 import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { initPlatform, resetPlatform } from "../platform";
+import { downloadReporting, installFakeHost, removeFakeHost } from "../test/fakeHost";
 import { getState, resetState, setState } from "../workspace/store";
-import { downloadReporting, installFakeHost, removeFakeHost } from "./fakeHost";
 import { writeUpdateState, type UpdateState } from "./state";
 import { UpdateChip } from "./UpdateChip";
 import { UpdatesTab } from "./UpdatesTab";
 
-const EMPTY: UpdateState = { checkedOn: null, checkedAt: null, available: null, notified: "1.4.1", lastSeenVersion: "1.4.0" };
+const EMPTY: UpdateState = {
+  checkedOn: null,
+  checkedAt: null,
+  available: null,
+  notified: "1.4.1",
+  lastSeenVersion: "1.4.0",
+};
 const OFFER = { rid: 3, version: "1.4.1", currentVersion: "1.4.0", notes: "", pubDate: null };
 const INSTALLING = "Installing. Velloran Planner restarts by itself…";
 const REFUSAL = "Choose a Velloran Planner installer (Velloran Planner_<version>_x64-setup.exe).";

@@ -85,7 +85,13 @@ export function UpdatesTab() {
               Check for updates
             </Button>
             {newer && (
-              <Button variant="primary" size="sm" disabled={busy} onClick={() => void installOffered()} data-install-update="">
+              <Button
+                variant="primary"
+                size="sm"
+                disabled={busy}
+                onClick={() => void installOffered()}
+                data-install-update=""
+              >
                 {"Install " + newer.version + " and restart"}
               </Button>
             )}

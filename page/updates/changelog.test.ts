@@ -13,12 +13,9 @@ describe("parseChangelog headings", () => {
     expect(parseChangelog(heading)).toEqual([{ ...expected, intro: "", sections: [] }]);
   });
 
-  test.each(["## 1.2", "#### 1.2.3", "# 1.2.3", "## 1.2.3 (2026-1-2)"])(
-    "%j is no version heading",
-    (heading) => {
-      expect(parseChangelog(heading)).toEqual([]);
-    },
-  );
+  test.each(["## 1.2", "#### 1.2.3", "# 1.2.3", "## 1.2.3 (2026-1-2)"])("%j is no version heading", (heading) => {
+    expect(parseChangelog(heading)).toEqual([]);
+  });
 
   test("a short version becomes intro text, or is dropped once a section has begun", () => {
     const [entry] = parseChangelog("## 1.0.0\n## 1.2\n- item\n## 1.3");
@@ -102,12 +99,15 @@ describe("splitInlineMarkup", () => {
     ["****", [{ kind: "text", text: "****" }]],
     ["empty `` code", [{ kind: "text", text: "empty `` code" }]],
     ["`a **b** c`", [{ kind: "code", text: "a **b** c" }]],
-    ["**bold** `x` **", [
-      { kind: "bold", text: "bold" },
-      { kind: "text", text: " " },
-      { kind: "code", text: "x" },
-      { kind: "text", text: " **" },
-    ]],
+    [
+      "**bold** `x` **",
+      [
+        { kind: "bold", text: "bold" },
+        { kind: "text", text: " " },
+        { kind: "code", text: "x" },
+        { kind: "text", text: " **" },
+      ],
+    ],
     ["", []],
   ])("%j", (text, runs) => {
     expect(splitInlineMarkup(text)).toEqual(runs);
@@ -147,7 +147,9 @@ describe("shipped release notes", () => {
   test("join the indented continuation of 1.1.0 into one bullet", () => {
     const problems = changelogEntries.find((e) => e.version === "1.1.0")!.sections[1];
     expect(problems.items).toHaveLength(1);
-    expect(problems.items[0]).toMatch(/the reason and offers .* another folder; the settings file keeps the old folder, so that/);
+    expect(problems.items[0]).toMatch(
+      /the reason and offers .* another folder; the settings file keeps the old folder, so that/,
+    );
   });
 
   // Features the planner does not have: its look follows the system, its window always opens centred at
@@ -158,7 +160,10 @@ describe("shipped release notes", () => {
     ["a remembered window size or position", /window remembers/i],
     ["a Windows notification", /Windows notification/i],
     ["a Start menu entry or an .exe to start", /Start menu|velloran-planner\.exe/i],
-    ["goals, plans or what they plan", /\b(goals?|plans?|targets?|pulls?|pity|banners?|forecasts?|currency|spending)\b/i],
+    [
+      "goals, plans or what they plan",
+      /\b(goals?|plans?|targets?|pulls?|pity|banners?|forecasts?|currency|spending)\b/i,
+    ],
     ["images, galleries or cropping", /\b(images?|artwork|galler(y|ies)|crop)/i],
     ["a Trash", /\bTrash\b/],
     ["backups or restoring", /backup|\bZIP\b|restor/i],
@@ -173,7 +178,9 @@ describe("shipped release notes", () => {
 
   test("set code marks only in 1.4.0, 1.3.4 and 1.0.0", () => {
     const withCode = changelogEntries
-      .filter((e) => e.sections.some((s) => s.items.some((item) => splitInlineMarkup(item).some((r) => r.kind === "code"))))
+      .filter((e) =>
+        e.sections.some((s) => s.items.some((item) => splitInlineMarkup(item).some((r) => r.kind === "code"))),
+      )
       .map((e) => e.version);
     expect(withCode).toEqual(["1.4.0", "1.3.4", "1.0.0"]);
   });

@@ -1,6 +1,6 @@
 import { vi } from "vitest";
+import { downloadReporting, installFakeHost, removeFakeHost } from "../test/fakeHost";
 import { resetState, setState } from "../workspace/store";
-import { downloadReporting, installFakeHost, removeFakeHost } from "./fakeHost";
 import {
   checkForUpdates,
   checkForUpdatesText,
@@ -77,7 +77,11 @@ describe("checkForUpdates", () => {
       { title: "Velloran Planner 1.4.1 is available", body: "Click to open Settings > Updates." },
       { title: "Velloran Planner 1.4.2 is available", body: "Click to open Settings > Updates." },
     ]);
-    expect(readUpdateState()).toMatchObject({ notified: "1.4.2", available: { version: "1.4.2", notes: "" }, checkedOn: null });
+    expect(readUpdateState()).toMatchObject({
+      notified: "1.4.2",
+      available: { version: "1.4.2", notes: "" },
+      checkedOn: null,
+    });
   });
 });
 
@@ -214,7 +218,9 @@ describe("installFromInstallerFile", () => {
   });
 
   test("outside the host it refuses", async () => {
-    await expect(installFromInstallerFile(PATH, saved)).rejects.toThrow("Installing is only available in the Windows app.");
+    await expect(installFromInstallerFile(PATH, saved)).rejects.toThrow(
+      "Installing is only available in the Windows app.",
+    );
   });
 });
 

@@ -1,6 +1,4 @@
-import { invoke, isNativeHost, listen } from "../platform";
-
-export const OPEN_UPDATES_EVENT = "vp://open-updates";
+import { isNativeHost, updater, type OfferedUpdate, type UpdateDownloadEvent } from "../platform";
 
 export interface AvailableUpdate {
   version: string;
@@ -19,28 +17,16 @@ export interface UpdateService {
   onOpenUpdates(callback: () => void): Promise<() => void>;
 }
 
-interface ShellUpdate {
-  rid: number;
-  version: string;
-  currentVersion?: string;
-  notes?: string | null;
-  pubDate?: string | null;
-}
-
-type DownloadEvent =
-  | { kind: "started"; contentLength?: number | null }
-  | { kind: "progress"; chunkLength: number }
-  | { kind: "finished" };
-
 /**
  * Turns the shell's download events into percentages: 0 at the start when the size is known,
  * then the received share per chunk, capped at 100; null throughout when the size is unknown.
  */
-export function downloadProgress(onPercent: (percent: number | null) => void): (event: unknown) => void {
+export function downloadProgress(
+  onPercent: (percent: number | null) => void,
+): (event: UpdateDownloadEvent | null) => void {
   let total = 0;
   let received = 0;
-  return (event) => {
-    const e = event as DownloadEvent | null;
+  return (e) => {
     if (e?.kind === "started") {
       total = e.contentLength ?? 0;
       onPercent(total !== 0 ? 0 : null);
@@ -51,24 +37,16 @@ export function downloadProgress(onPercent: (percent: number | null) => void): (
   };
 }
 
-let downloadCounter = 0;
-
-function shellAvailableUpdate(found: ShellUpdate): AvailableUpdate {
+function shellAvailableUpdate(found: OfferedUpdate): AvailableUpdate {
   return {
     version: found.version,
     notes: found.notes ?? "",
     async download(onPercent) {
-      const event = `vp://update-download/${++downloadCounter}`;
-      const stop = await listen(event, downloadProgress(onPercent));
-      try {
-        await invoke("update|download", { rid: found.rid, event });
-      } finally {
-        stopQuietly(stop);
-      }
+      await updater.download(found.rid, downloadProgress(onPercent));
     },
     async install() {
-      await invoke("update|install", { rid: found.rid });
-      await invoke("process|restart", {});
+      await updater.install(found.rid);
+      await updater.restartProgram();
     },
   };
 }
@@ -76,21 +54,21 @@ function shellAvailableUpdate(found: ShellUpdate): AvailableUpdate {
 export const shellUpdateService: UpdateService = {
   supported: true,
   async check() {
-    const found = await invoke<ShellUpdate | null>("update|check", {});
+    const found = await updater.check();
     return found ? shellAvailableUpdate(found) : null;
   },
   async notify(title, body) {
     try {
-      return (await invoke<boolean>("notify_update", { title, body })) === true;
+      return await updater.notify(title, body);
     } catch {
       return false;
     }
   },
   async installFromFile(path) {
-    await invoke("install_from_file", { path });
+    await updater.installFromFile(path);
   },
   onOpenUpdates(callback) {
-    return listen(OPEN_UPDATES_EVENT, () => callback());
+    return updater.onOpenUpdates(callback);
   },
 };
 

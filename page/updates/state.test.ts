@@ -109,8 +109,14 @@ test("without local storage the record lives in memory", async () => {
 test.each([
   [null, null],
   [{ version: "1.4.0", notes: "x" }, null],
-  [{ version: "1.4.1", notes: "x" }, { version: "1.4.1", notes: "x" }],
-  [{ version: "1.4.1", notes: 7 }, { version: "1.4.1", notes: "" }],
+  [
+    { version: "1.4.1", notes: "x" },
+    { version: "1.4.1", notes: "x" },
+  ],
+  [
+    { version: "1.4.1", notes: 7 },
+    { version: "1.4.1", notes: "" },
+  ],
   [{ version: 2 }, null],
 ])("newerAvailable(%j)", async (available, expected) => {
   const state = await freshState();

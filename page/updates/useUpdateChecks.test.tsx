@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { vi } from "vitest";
+import { installFakeHost, removeFakeHost } from "../test/fakeHost";
 import { getState, resetState } from "../workspace/store";
-import { installFakeHost, removeFakeHost } from "./fakeHost";
 import { readUpdateState, writeUpdateState } from "./state";
 import { useUpdateChecks } from "./useUpdateChecks";
 

@@ -20,7 +20,11 @@ export function useUpdateChecks(): void {
 
     const updatedTo = noteInstalledVersion(APP_VERSION);
     if (updatedTo !== null) {
-      showToast("Updated to Velloran Planner " + updatedTo + ". What's new is in Settings > Updates.", "success", UPDATED_TOAST_MS);
+      showToast(
+        "Updated to Velloran Planner " + updatedTo + ". What's new is in Settings > Updates.",
+        "success",
+        UPDATED_TOAST_MS,
+      );
     }
 
     const firstCheck = setTimeout(runDailyCheck, FIRST_CHECK_DELAY_MS);
@@ -28,13 +32,15 @@ export function useUpdateChecks(): void {
 
     let ended = false;
     let stopListening: (() => void) | null = null;
-    service.onOpenUpdates(() => openSettings("updates")).then(
-      (stop) => {
-        if (ended) stopQuietly(stop);
-        else stopListening = stop;
-      },
-      () => {},
-    );
+    service
+      .onOpenUpdates(() => openSettings("updates"))
+      .then(
+        (stop) => {
+          if (ended) stopQuietly(stop);
+          else stopListening = stop;
+        },
+        () => {},
+      );
 
     return () => {
       ended = true;

@@ -12,7 +12,9 @@ export function isNewerVersion(a: string, b: string): boolean {
 }
 
 function versionParts(version: string): number[] {
-  return String(version).split(".").map((part) => (part === "" ? 0 : Number(part)));
+  return String(version)
+    .split(".")
+    .map((part) => (part === "" ? 0 : Number(part)));
 }
 
 /** The local calendar date as "YYYY-MM-DD". */

@@ -74,11 +74,18 @@ describe("saveBeforeUpdate", () => {
     expect(await saveBeforeUpdate()).toBe("The latest changes could not be saved.");
     controller.status = { kind: "conflict", message: "The data file was changed by another program." };
     expect(await saveBeforeUpdate()).toBe("The data file was changed by another program.");
-    await vi.waitFor(async () => expect(await draft()).toMatchObject({ kind: "velloran-planner-draft", root: ROOT, baseHash: "0123456789abcdef" }));
+    await vi.waitFor(async () =>
+      expect(await draft()).toMatchObject({ kind: "velloran-planner-draft", root: ROOT, baseHash: "0123456789abcdef" }),
+    );
   });
 
   test.each([
-    ["image operations", () => { imageHooks.pendingImageOperations = () => new Promise(() => undefined); }],
+    [
+      "image operations",
+      () => {
+        imageHooks.pendingImageOperations = () => new Promise(() => undefined);
+      },
+    ],
     ["the flush", (c: AutosaveController) => vi.spyOn(c, "flush").mockReturnValue(new Promise(() => undefined))],
   ])("a wait for %s is bounded to 8 s", async (_, stall) => {
     const controller = openWorkspace();

@@ -1,21 +1,17 @@
 import { emptyConfig, parseConfig, serialiseConfig, withActiveWorkspace } from "./config";
 
-test.each([
-  [null],
-  [""],
-  ["not json"],
-  ["[1,2]"],
-  ["null"],
-])("settings text %j means no settings", (text) => {
+test.each([[null], [""], ["not json"], ["[1,2]"], ["null"]])("settings text %j means no settings", (text) => {
   expect(parseConfig(text)).toEqual(emptyConfig());
 });
 
 test("reads the remembered workspace and recent list", () => {
-  const text = "\uFEFF" + JSON.stringify({
-    configVersion: 1,
-    workspacePath: "C:\\A",
-    recentWorkspaces: ["C:\\A", 3, "C:\\B", "C:\\A", "", "C:\\C", "C:\\D", "C:\\E", "C:\\F"],
-  });
+  const text =
+    "\uFEFF" +
+    JSON.stringify({
+      configVersion: 1,
+      workspacePath: "C:\\A",
+      recentWorkspaces: ["C:\\A", 3, "C:\\B", "C:\\A", "", "C:\\C", "C:\\D", "C:\\E", "C:\\F"],
+    });
   expect(parseConfig(text)).toEqual({
     configVersion: 1,
     workspacePath: "C:\\A",

@@ -23,9 +23,7 @@ export function parseConfig(text: string | null): AppConfig {
   if (!value || typeof value !== "object" || Array.isArray(value)) return emptyConfig();
   const record = value as Record<string, unknown>;
   const workspacePath =
-    typeof record.workspacePath === "string" && record.workspacePath !== ""
-      ? record.workspacePath
-      : null;
+    typeof record.workspacePath === "string" && record.workspacePath !== "" ? record.workspacePath : null;
   const recent = Array.isArray(record.recentWorkspaces)
     ? record.recentWorkspaces.filter((p): p is string => typeof p === "string" && p !== "")
     : [];
@@ -41,10 +39,7 @@ export function withActiveWorkspace(config: AppConfig, root: string): AppConfig 
   return {
     configVersion: APP_CONFIG_VERSION,
     workspacePath: root,
-    recentWorkspaces: [root, ...config.recentWorkspaces.filter((p) => p !== root)].slice(
-      0,
-      RECENT_WORKSPACES_LIMIT,
-    ),
+    recentWorkspaces: [root, ...config.recentWorkspaces.filter((p) => p !== root)].slice(0, RECENT_WORKSPACES_LIMIT),
   };
 }
 

@@ -39,7 +39,11 @@ test("the remembered workspace opens, its game folders appear and the settings a
   await startBoot(platform);
 
   expect(getState().phase).toBe("ready");
-  expect(getState().workspace).toEqual({ root: ROOT, doc, hash: (await platform.stamp(ROOT, "velloran-planner.json"))!.hash });
+  expect(getState().workspace).toEqual({
+    root: ROOT,
+    doc,
+    hash: (await platform.stamp(ROOT, "velloran-planner.json"))!.hash,
+  });
   expect(await platform.exists(ROOT, "Genshin Impact")).toBe(true);
   expect(await platform.exists(ROOT, "Honkai Star Rail")).toBe(true);
   expect(await savedConfig()).toEqual({ configVersion: 1, workspacePath: ROOT, recentWorkspaces: [ROOT, "/Old"] });
@@ -90,7 +94,12 @@ test("choosing an empty folder creates a new workspace in it", async () => {
   expect(getState().phase).toBe("ready");
   expect(create).toHaveBeenCalledWith(ROOT, "velloran-planner.json", expect.any(String), { mode: "create" });
   const written: unknown = JSON.parse(decoder.decode(platform.peek(DATA)));
-  expect(written).toMatchObject({ format: "velloran-planner-workspace", schemaVersion: 2, appVersion: "1.4.0", revision: 0 });
+  expect(written).toMatchObject({
+    format: "velloran-planner-workspace",
+    schemaVersion: 2,
+    appVersion: "1.4.0",
+    revision: 0,
+  });
   expect(getState().workspace?.doc).toEqual(written);
   expect(await savedConfig()).toMatchObject({ workspacePath: ROOT });
 });
@@ -111,14 +120,34 @@ test("a data file that appears while creating is opened, not replaced", async ()
 test.each([
   ["a missing folder", "/Gone", () => undefined, "The folder is not available."],
   ["a file", "/note.txt", () => platform.seedFile("/note.txt", "x"), "This path is not a folder."],
-  ["a folder with other files", ROOT, () => platform.seedFile(ROOT + "/photo.png", "x"), "This folder already holds other files. Choose an empty folder or a folder that holds a Velloran Planner workspace."],
+  [
+    "a folder with other files",
+    ROOT,
+    () => platform.seedFile(ROOT + "/photo.png", "x"),
+    "This folder already holds other files. Choose an empty folder or a folder that holds a Velloran Planner workspace.",
+  ],
   ["broken JSON", ROOT, () => platform.seedFile(DATA, "{"), /^The data file is not valid JSON: /],
-  ["another format", ROOT, () => platform.seedFile(DATA, '{"format":"x","schemaVersion":2}'), "This file is not a Velloran Planner workspace."],
-  ["a newer schema", ROOT, () => platform.seedFile(DATA, serialiseDocument({ ...newDocument(), schemaVersion: 3 })), /newer version/],
-  ["a failing read", ROOT, () => {
-    platform.seedFile(DATA, "{}");
-    vi.spyOn(platform, "readText").mockRejectedValue("LOCKED: read velloran-planner.json: in use (os error 32)");
-  }, "read velloran-planner.json: in use (os error 32)"],
+  [
+    "another format",
+    ROOT,
+    () => platform.seedFile(DATA, '{"format":"x","schemaVersion":2}'),
+    "This file is not a Velloran Planner workspace.",
+  ],
+  [
+    "a newer schema",
+    ROOT,
+    () => platform.seedFile(DATA, serialiseDocument({ ...newDocument(), schemaVersion: 3 })),
+    /newer version/,
+  ],
+  [
+    "a failing read",
+    ROOT,
+    () => {
+      platform.seedFile(DATA, "{}");
+      vi.spyOn(platform, "readText").mockRejectedValue("LOCKED: read velloran-planner.json: in use (os error 32)");
+    },
+    "read velloran-planner.json: in use (os error 32)",
+  ],
 ])("%s shows the workspace-problem screen", async (_, path, arrange, message) => {
   await startBoot(platform);
   arrange();
@@ -143,7 +172,10 @@ test("a cancelled or failing picker changes nothing", async () => {
   await chooseWorkspaceFolder();
   expect(getState().phase).toBe("first-run");
   await chooseWorkspaceFolder();
-  expect(getState()).toMatchObject({ phase: "first-run", toasts: [{ kind: "error", text: "The folder picker could not be opened: dialog failed" }] });
+  expect(getState()).toMatchObject({
+    phase: "first-run",
+    toasts: [{ kind: "error", text: "The folder picker could not be opened: dialog failed" }],
+  });
 });
 
 test("the folder picker starts beside the open or failed workspace, else where the host starts it", async () => {
@@ -175,12 +207,20 @@ test("a settings file that cannot be saved does not stop the workspace from open
   vi.spyOn(platform, "saveConfig").mockRejectedValue("UNAVAILABLE: folder is not available: C:\\S");
   await openWorkspaceFolder(ROOT);
   expect(getState().phase).toBe("ready");
-  expect(getState().toasts.map((t) => t.text)).toEqual(["Could not save the settings file: folder is not available: C:\\S"]);
+  expect(getState().toasts.map((t) => t.text)).toEqual([
+    "Could not save the settings file: folder is not available: C:\\S",
+  ]);
 });
 
 test("inside the host the window's close request ends in window destroy", async () => {
   const bridge = installBridge({
-    app_info: () => ({ version: "1.4.0", configPath: "C:\\S\\app-config.json", exeDir: "C:\\P", recoveryDir: "C:\\S\\recovery", platform: "windows" }),
+    app_info: () => ({
+      version: "1.4.0",
+      configPath: "C:\\S\\app-config.json",
+      exeDir: "C:\\P",
+      recoveryDir: "C:\\S\\recovery",
+      platform: "windows",
+    }),
     load_app_config: () => null,
     "window|destroy": () => null,
   });

@@ -3,13 +3,7 @@ import { getPlatform, initPlatform, parentFolder, PlatformError, type Platform }
 import { BUSY_MESSAGE, showToast } from "./actions";
 import { AutosaveController, setAutosave } from "./autosave";
 import { emptyConfig, parseConfig, serialiseConfig, withActiveWorkspace } from "./config";
-import {
-  DataError,
-  newDocument,
-  readDocument,
-  serialiseDocument,
-  type WorkspaceDocument,
-} from "./document";
+import { DataError, newDocument, readDocument, serialiseDocument, type WorkspaceDocument } from "./document";
 import { getState, setState } from "./store";
 
 function messageOf(err: unknown): string {
@@ -62,18 +56,12 @@ async function closeRequested(): Promise<boolean> {
   return true;
 }
 
-async function readWorkspace(
-  platform: Platform,
-  root: string,
-): Promise<{ doc: WorkspaceDocument; hash: string }> {
+async function readWorkspace(platform: Platform, root: string): Promise<{ doc: WorkspaceDocument; hash: string }> {
   const { content, stamp } = await platform.readText(root, DATA_FILE_NAME);
   return { doc: readDocument(content), hash: stamp.hash };
 }
 
-async function createWorkspace(
-  platform: Platform,
-  root: string,
-): Promise<{ doc: WorkspaceDocument; hash: string }> {
+async function createWorkspace(platform: Platform, root: string): Promise<{ doc: WorkspaceDocument; hash: string }> {
   const doc = newDocument();
   try {
     const stamp = await platform.writeTextGuarded(root, DATA_FILE_NAME, serialiseDocument(doc), {
@@ -87,10 +75,7 @@ async function createWorkspace(
   }
 }
 
-async function loadOrCreate(
-  platform: Platform,
-  root: string,
-): Promise<{ doc: WorkspaceDocument; hash: string }> {
+async function loadOrCreate(platform: Platform, root: string): Promise<{ doc: WorkspaceDocument; hash: string }> {
   // The data file is read while the folder is inspected: reading changes nothing, and a folder that is
   // opened usually holds a workspace, so its answer is rarely wasted.
   const reading = readWorkspace(platform, root);
@@ -102,12 +87,7 @@ async function loadOrCreate(
   if (!found.isDir) throw new FolderRefused("This path is not a folder.");
   if (found.hasJson) return reading;
   if (!found.writable) throw new FolderRefused("Velloran Planner cannot write to this folder.");
-  if (
-    found.entryCount > 0 ||
-    found.childWorkspaces.length > 0 ||
-    found.hasGenshinDir ||
-    found.hasHsrDir
-  ) {
+  if (found.entryCount > 0 || found.childWorkspaces.length > 0 || found.hasGenshinDir || found.hasHsrDir) {
     throw new FolderRefused(
       "This folder already holds other files. Choose an empty folder or a folder that holds a Velloran Planner workspace.",
     );

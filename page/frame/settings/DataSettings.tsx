@@ -11,9 +11,7 @@ export function DataSettings() {
       <div className="settings-row">
         <div className="settings-row-text">
           <span className="settings-label">Recovery folder</span>
-          <span className="settings-hint">
-            Safety copies of your data file, taken before each save, are kept here.
-          </span>
+          <span className="settings-hint">Safety copies of your data file, taken before each save, are kept here.</span>
           <span className="settings-path">{recoveryDir || "—"}</span>
         </div>
         <Button

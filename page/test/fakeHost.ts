@@ -1,6 +1,6 @@
 // The page's fake host bridge, seen the way the update tests use it: handlers that can emit
 // events back (a download reports its progress while it runs) and calls without headers.
-import { installBridge, removeBridge, type FakeBridge } from "../test/fakeBridge";
+import { installBridge, removeBridge, type FakeBridge } from "./fakeBridge";
 
 type Handler = (payload: Record<string, unknown>, host: FakeHost) => unknown;
 
