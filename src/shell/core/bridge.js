@@ -29,7 +29,9 @@
   var encoder = new TextEncoder();
   var encode = uncurry(TextEncoder.prototype.encode);
   var isView = ArrayBuffer.isView;
-  function length(proto) { return uncurry(Object.getOwnPropertyDescriptor(proto, "byteLength").get); }
+  function length(proto) {
+    return uncurry(Object.getOwnPropertyDescriptor(proto, "byteLength").get);
+  }
   var bufferLength = length(ArrayBuffer.prototype);
   var typedLength = length(Object.getPrototypeOf(Uint8Array.prototype));
   var dataViewLength = length(DataView.prototype);
@@ -41,7 +43,11 @@
   function byteLength(payload) {
     try {
       if (!isView(payload)) return bufferLength(payload);
-      try { return typedLength(payload); } catch (e) { return dataViewLength(payload); }
+      try {
+        return typedLength(payload);
+      } catch (e) {
+        return dataViewLength(payload);
+      }
     } catch (e) {
       return -1;
     }
@@ -92,7 +98,11 @@
     }
     var text = await response.text();
     var error;
-    try { error = JSON.parse(text); } catch (e) { error = text; }
+    try {
+      error = JSON.parse(text);
+    } catch (e) {
+      error = text;
+    }
     throw typeof error === "string" ? error : JSON.stringify(error);
   }
 

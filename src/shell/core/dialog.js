@@ -4,13 +4,20 @@
   "use strict";
   var bridge = window.__VP_BRIDGE__;
   if (!bridge) return;
-  function text(message) { return message === undefined ? "" : String(message); }
+  function text(message) {
+    return message === undefined ? "" : String(message);
+  }
   window.alert = function (message) {
     bridge.invoke("dialog|message", { message: text(message), buttons: "ok" }).catch(function () {});
   };
   window.confirm = function (message) {
     return bridge.invoke("dialog|message", { message: text(message), buttons: "okCancel" }).then(
-      function (answer) { return answer === "Ok"; },
-      function () { return false; });
+      function (answer) {
+        return answer === "Ok";
+      },
+      function () {
+        return false;
+      },
+    );
   };
 })();
