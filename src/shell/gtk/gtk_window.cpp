@@ -72,12 +72,12 @@ std::optional<Size> minimum_size(const WindowSettings& s) {
   return Size{static_cast<int>(s.min_width.value_or(0)), static_cast<int>(s.min_height.value_or(0))};
 }
 
-void enable_feature(WebKitSettings* settings, std::string_view identifier) {
+void set_feature(WebKitSettings* settings, std::string_view identifier, bool enabled) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
     if (identifier == webkit_feature_get_identifier(feature))
-      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+      webkit_settings_set_feature_enabled(settings, feature, enabled ? TRUE : FALSE);
   }
   webkit_feature_list_unref(features);
 }
@@ -154,11 +154,11 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   // no graphics driver can leave the window blank.
   WebKitSettings* settings = webkit_web_view_get_settings(self->view_);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  // Composited layers where the page asks for them (animations of opacity and transforms), and only there:
-  // WebKit's renderer without them stops updating an animation that starts while its content is hidden
-  // (the page keeps its body hidden until it has rendered) once that content shows, so the animation stays
-  // frozen at its first frames for good.
-  enable_feature(settings, "AcceleratedCompositing");
+  // WebKit suspends a page's CSS animations while the page is hidden, and the move from the stage into the
+  // window hides it for a moment. An animation whose next frame was already asked for when that happened is
+  // never picked up again: it stays frozen at that frame (a toast raised during start-up stayed faded for
+  // its whole life). The page's animations are few and short, so they simply run on.
+  set_feature(settings, "HiddenPageCSSAnimationSuspension", false);
   // Painted before the first frame of the page, so it is set before anything loads.
   if (s.background_color) {
     const GdkRGBA colour = to_gdk(*s.background_color);
