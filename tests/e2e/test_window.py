@@ -181,8 +181,7 @@ class ContextMenu(harness.ProgramTest):
     def setUp(self):
         super().setUp()
         lister = os.environ.get("VP_MENU_LISTER", "")
-        if not lister:
-            self.skipTest("VP_MENU_LISTER is not set")
+        harness.require("VP_MENU_LISTER", lister)
         self.menus = os.path.join(self.home, "menus")
         self.env.update(GTK_MODULES=lister, VP_E2E_MENU_LOG=self.menus)
 
