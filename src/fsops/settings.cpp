@@ -44,7 +44,7 @@ Outcome<AppInfo> app_info(const SettingsSource& source, std::string_view version
   if (auto exe = os::executable_path(); exe && exe->has_parent_path() && exe->parent_path() != *exe) {
     info.exe_dir = path_text(exe->parent_path());
   }
-  info.recovery_dir = path_text(*dir / "recovery");
+  info.recovery_dir = path_text(*dir / RECOVERY_FOLDER_NAME);
   info.platform = "linux";
   return info;
 }

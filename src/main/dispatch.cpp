@@ -52,7 +52,6 @@ bool dispatch_command(const shell::AppHandle& app, shell::InvokeRequest& request
   // Exact, case-sensitive names only.
   for (const auto& entry : kCommands) {
     if (entry.name != request.name) continue;
-    if (entry.body == nullptr) return false;
     if (entry.mode == inline_on_caller) {
       entry.body(app, request);
     } else {

@@ -1,10 +1,8 @@
 #include "vp/main/host_config.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "vp/encoding/encoding.hpp"
 #include "vp/main/permissions.hpp"
+#include "vp/shell/process.hpp"
 #include "vp/shell/version.hpp"
 
 #ifndef VP_UPDATE_ENDPOINT
@@ -21,10 +19,7 @@ using encoding::is_ascii_alpha;
 using encoding::is_ascii_digit;
 
 [[noreturn]] void fail_configuration(const std::string& reason) {
-  const std::string message = "failed to build the host configuration: " + reason + "\n";
-  std::fputs(message.c_str(), stderr);
-  std::fflush(stderr);
-  std::abort();
+  shell::fatal("failed to build the host configuration: " + reason);
 }
 
 template <typename T>

@@ -22,7 +22,7 @@ enum class RunMode { inline_on_caller, task };
 struct CommandEntry {
   std::string_view name;
   RunMode mode;
-  CommandBody body;  // nullptr: not built yet, answered as unknown
+  CommandBody body;
 };
 
 // The 27 commands, in one table.
