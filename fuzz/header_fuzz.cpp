@@ -39,7 +39,7 @@ std::string percent_encoded(const std::string& text) {
   return out;
 }
 
-Outcome<std::string> header(const std::string& name, const std::string& value) {
+CodedResult<std::string> header(const std::string& name, const std::string& value) {
   const HeaderList headers{{name, value}};
   return read_encoded_header(RawRequest{nullptr, &headers}, "x-rel");
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/text.hpp"
 #include "vp/os/pending_writes.hpp"
@@ -36,7 +37,7 @@ struct TemporaryFile {
 constexpr std::size_t kChunk = 1024 * 1024;
 
 // Writes the whole content into the file; answers how many bytes that was.
-Outcome<std::uint64_t> write_content(os::File& file, const WriteSource& source) {
+CodedResult<std::uint64_t> write_content(os::File& file, const WriteSource& source) {
   if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&source)) {
     if (auto written = file.write_all(*bytes); !written)
       return std::unexpected(map_io_error(written.error(), "write temporary file"));
@@ -87,7 +88,7 @@ std::string temporary_name(std::string_view final_name, std::uint32_t pid, std::
 
 namespace {
 
-Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source, Overwrite overwrite) {
+CodedResult<PreparedWrite> prepare(const os::Path& target, const WriteSource& source, Overwrite overwrite) {
   const auto split = split_path(target.native());
   if (!split) return std::unexpected(coded_error(Code::INVALID_PATH, "path has no parent folder"));
   if (!os::is_directory(split->parent)) {
@@ -96,8 +97,8 @@ Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source
   if (overwrite == Overwrite::forbidden && os::metadata(target)) return std::unexpected(already_exists(target));
 
   const std::string& name = split->name;
-  os::Path temp =
-      split->parent / temporary_name(name.empty() || !is_utf8(name) ? "file" : name, os::process_id(), name_time_ns());
+  os::Path temp = split->parent / temporary_name(name.empty() || !encoding::is_utf8(name) ? "file" : name,
+                                                 os::process_id(), name_time_ns());
 
   // Pending until it is renamed or removed: an end of the process that cannot wait for it removes it.
   auto file = os::create_pending_file(temp);
@@ -118,8 +119,8 @@ Outcome<PreparedWrite> prepare(const os::Path& target, const WriteSource& source
 
 }  // namespace
 
-Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
-                                            Overwrite overwrite) {
+CodedResult<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
+                                                Overwrite overwrite) {
   return prepare(target, WriteSource(bytes), overwrite);
 }
 
@@ -144,7 +145,7 @@ PreparedWrite::~PreparedWrite() {
   if (pending_) discard(temp_);
 }
 
-Outcome<void> PreparedWrite::commit(FolderSync folder_sync) {
+CodedResult<void> PreparedWrite::commit(FolderSync folder_sync) {
   if (!pending_) return std::unexpected(coded_error(Code::IO, "write already finished"));
   pending_ = false;
   const bool forbid = overwrite_ == Overwrite::forbidden;
@@ -173,7 +174,7 @@ Outcome<void> PreparedWrite::commit(FolderSync folder_sync) {
   return {};
 }
 
-Outcome<void> write_file_atomic(const os::Path& target, const WriteSource& content, Overwrite overwrite) {
+CodedResult<void> write_file_atomic(const os::Path& target, const WriteSource& content, Overwrite overwrite) {
   auto prepared = prepare(target, content, overwrite);
   if (!prepared) return std::unexpected(prepared.error());
   return prepared->commit();

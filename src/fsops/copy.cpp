@@ -17,7 +17,7 @@
 namespace vp::fsops {
 namespace {
 
-Outcome<os::Path> canonical_destination(const std::string& dst) {
+CodedResult<os::Path> canonical_destination(const std::string& dst) {
   if (os::metadata(os::Path(dst))) {
     auto path = os::canonical(os::Path(dst));
     if (!path) return fail_io(path.error(), "resolve path");
@@ -44,7 +44,7 @@ bool starts_with_path(const os::Path& path, const os::Path& prefix) {
 }
 
 // Missing, or a folder that holds nothing but ignorable names.
-Outcome<void> check_destination(const os::Path& dst) {
+CodedResult<void> check_destination(const os::Path& dst) {
   auto meta = os::metadata(dst);
   if (!meta) return {};
   if (meta->type != os::FileType::directory) return fail(Code::INVALID_PATH, "destination is not a folder");
@@ -56,7 +56,7 @@ Outcome<void> check_destination(const os::Path& dst) {
   return {};
 }
 
-Outcome<void> make_folder(const os::Path& folder) {
+CodedResult<void> make_folder(const os::Path& folder) {
   if (auto made = os::create_dir_all(folder); !made) return fail_io(made.error(), "create folder");
   return {};
 }
@@ -71,7 +71,7 @@ void add_to_chain(FolderChain& chain, const os::Path& folder) {
   if (auto id = os::file_id(folder)) chain.push_back(*id);
 }
 
-Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResult& counters, FolderChain chain) {
+CodedResult<void> copy_tree(const os::Path& source, const os::Path& target, CopyResult& counters, FolderChain chain) {
   const auto id = os::file_id(source);
   if (id && in_chain(chain, *id)) return {};
   if (auto made = make_folder(target); !made) return made;
@@ -95,7 +95,7 @@ Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResu
 
 }  // namespace
 
-Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
+CodedResult<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
   auto bytes = os::read_file(source);
   if (!bytes) return fail_io(bytes.error(), "read " + path_text(source));
   // The folder is flushed once by the caller, after all its files.
@@ -113,11 +113,11 @@ Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target,
   return {};
 }
 
-Outcome<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
+CodedResult<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
   return copy_tree(source, target, counters, {});
 }
 
-Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& dst) {
+CodedResult<CopyResult> copy_workspace(const std::string& src, const std::string& dst) {
   if (auto ok = require_workspace_folder(src); !ok) return std::unexpected(ok.error());
   auto source = os::canonical(os::Path(src));
   if (!source) return fail_io(source.error(), "resolve workspace");

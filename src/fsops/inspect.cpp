@@ -1,5 +1,6 @@
 #include "vp/fsops/inspect.hpp"
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/text.hpp"
 #include "vp/os/pending_writes.hpp"
 #include "vp/os/process.hpp"
@@ -34,7 +35,7 @@ bool is_ignorable_name(std::string_view name) {
 bool has_meaningful_entry(os::DirReader& listing) {
   while (auto entry = listing.next()) {
     if (!*entry) continue;
-    if (!is_ignorable_name(utf8_lossy((*entry)->name))) return true;
+    if (!is_ignorable_name(encoding::utf8_lossy((*entry)->name))) return true;
   }
   return false;
 }
@@ -59,7 +60,7 @@ WorkspaceInspection inspect_workspace(const std::string& root_text) {
       if (!entry) break;
       if (!*entry) continue;  // unreadable entries do not use up the limit
       ++examined;
-      std::string name = utf8_lossy((*entry)->name);
+      std::string name = encoding::utf8_lossy((*entry)->name);
       if (is_ignorable_name(name)) continue;
       ++out.entryCount;
       if (out.childWorkspaces.size() < CHILD_WORKSPACE_LIMIT && is_child_workspace(root / (*entry)->name)) {

@@ -39,12 +39,12 @@ std::optional<PathParts> split_path(std::string_view path) {
   return out;
 }
 
-Outcome<void> require_workspace_folder(std::string_view root) {
+CodedResult<void> require_workspace_folder(std::string_view root) {
   if (os::is_directory(os::Path(std::string(root)))) return {};
   return std::unexpected(coded_error(Code::UNAVAILABLE, "workspace folder is not available: " + std::string(root)));
 }
 
-Outcome<os::Path> resolve_workspace_path(std::string_view root, std::string_view rel) {
+CodedResult<os::Path> resolve_workspace_path(std::string_view root, std::string_view rel) {
   if (is_blank(root)) return std::unexpected(coded_error(Code::INVALID_PATH, "empty workspace path"));
   std::string result(root);
   if (rel.empty()) return os::Path(std::move(result));

@@ -15,14 +15,14 @@ bool is_header_text(std::string_view value) {
 
 }  // namespace
 
-Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_view name) {
+CodedResult<std::string> read_encoded_header(const RawRequest& request, std::string_view name) {
   const std::string* value = request.headers != nullptr ? encoding::find_header(*request.headers, name) : nullptr;
   if (value == nullptr) return std::unexpected(coded_error(Code::IO, "missing header " + std::string(name)));
   if (!is_header_text(*value)) return std::unexpected(coded_error(Code::IO, "failed to convert header to a str"));
-  return utf8_lossy(percent_decode(*value));
+  return encoding::utf8_lossy(encoding::percent_decode(*value));
 }
 
-Outcome<WriteSource> expect_binary_body(const RawRequest& request) {
+CodedResult<WriteSource> expect_binary_body(const RawRequest& request) {
   if (request.source != nullptr) return WriteSource(*request.source);
   if (request.body == nullptr) return std::unexpected(coded_error(Code::IO, "expected a binary request body"));
   return WriteSource(std::span<const std::uint8_t>(*request.body));

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "beside.hpp"
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/recovery.hpp"
@@ -118,9 +119,9 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
 
 // Reads the current file and tests its hash; keeps it as the previous version when it matched. Sets the
 // content's hash once the current file has been read.
-Outcome<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                            const TargetKey& file, std::string_view content, std::string_view expected_hash,
-                            std::future<std::string>& content_hash) {
+CodedResult<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
+                                const TargetKey& file, std::string_view content, std::string_view expected_hash,
+                                std::future<std::string>& content_hash) {
   auto current = os::read_file(target);
   if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
   std::string current_hash;
@@ -145,9 +146,9 @@ Outcome<void> check_current(const SettingsSource& settings, std::string_view roo
 
 // The temporary file is written and flushed while the current file is checked beside; when the current
 // file's hash did not match, the prepared write is dropped, which removes it.
-Outcome<PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                                       const TargetKey& file, std::string_view content, std::string_view expected_hash,
-                                       std::future<std::string>& content_hash) {
+CodedResult<PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root,
+                                           const os::Path& target, const TargetKey& file, std::string_view content,
+                                           std::string_view expected_hash, std::future<std::string>& content_hash) {
   auto checking =
       beside([&] { return check_current(settings, root, target, file, content, expected_hash, content_hash); });
   auto prepared = prepare_atomic_write(target, bytes_of(content), Overwrite::allowed);
@@ -156,8 +157,8 @@ Outcome<PreparedWrite> prepare_guarded(const SettingsSource& settings, std::stri
 }
 
 // The stamp of the bytes read back, which must be the content's.
-Outcome<FileStamp> read_back(const os::Path& target, const TargetKey& file, std::string_view content,
-                             std::future<std::string>& content_hash) {
+CodedResult<FileStamp> read_back(const os::Path& target, const TargetKey& file, std::string_view content,
+                                 std::future<std::string>& content_hash) {
   auto back = os::read_file(target);
   if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
   if (!std::ranges::equal(*back, bytes_of(content))) {
@@ -179,18 +180,18 @@ nlohmann::ordered_json to_json(const ReadTextResult& result) {
   return out;
 }
 
-Outcome<ReadTextResult> read_text(std::string_view root, std::string_view rel) {
+CodedResult<ReadTextResult> read_text(std::string_view root, std::string_view rel) {
   if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto text = os::read_file_text(*path);
   if (!text) return std::unexpected(map_io_error(text.error(), "read " + std::string(rel)));
   FileStamp stamp = make_file_stamp(*path, bytes_of(*text));
-  if (!is_utf8(*text)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
+  if (!encoding::is_utf8(*text)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
   return ReadTextResult{std::move(*text), std::move(stamp)};
 }
 
-Outcome<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel) {
+CodedResult<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto bytes = os::read_file(*path);
@@ -201,9 +202,9 @@ Outcome<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_
   return std::optional<FileStamp>(make_file_stamp(*path, *bytes));
 }
 
-Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root, std::string_view rel,
-                                      std::string_view content, std::string_view mode,
-                                      std::optional<std::string_view> expected_hash) {
+CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root, std::string_view rel,
+                                          std::string_view content, std::string_view mode,
+                                          std::optional<std::string_view> expected_hash) {
   if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
   auto target = resolve_workspace_path(root, rel);
   if (!target) return std::unexpected(target.error());
@@ -231,7 +232,7 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   return read_back(*target, file, content, content_hash);
 }
 
-Outcome<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
+CodedResult<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto bytes = os::read_file(*path);
@@ -239,7 +240,7 @@ Outcome<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
   return std::move(*bytes);
 }
 
-Outcome<void> write_bytes(const RawRequest& request) {
+CodedResult<void> write_bytes(const RawRequest& request) {
   auto body = expect_binary_body(request);
   if (!body) return std::unexpected(body.error());
   auto root = read_encoded_header(request, "x-root");

@@ -9,10 +9,10 @@
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/settings.hpp"
 #include "vp/fsops/workspace_files.hpp"
-#include "vp/main/command_bodies.hpp"
+#include "vp/main/command_handlers.hpp"
 #include "vp/shell/args.hpp"
 
-namespace vp::main::bodies {
+namespace vp::main::handlers {
 namespace {
 
 using shell::Json;
@@ -116,4 +116,4 @@ void list_recovery(const AppHandle& app, InvokeRequest& request) {
   });
 }
 
-}  // namespace vp::main::bodies
+}  // namespace vp::main::handlers

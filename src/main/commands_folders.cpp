@@ -5,9 +5,9 @@
 #include "vp/fsops/external.hpp"
 #include "vp/fsops/folders.hpp"
 #include "vp/fsops/inspect.hpp"
-#include "vp/main/command_bodies.hpp"
+#include "vp/main/command_handlers.hpp"
 
-namespace vp::main::bodies {
+namespace vp::main::handlers {
 
 using reply::answer;
 using reply::answer_null;
@@ -86,4 +86,4 @@ void reveal_file(const AppHandle&, InvokeRequest& request) {
   answer_null(request, fsops::reveal_file((*args)[0], (*args)[1]));
 }
 
-}  // namespace vp::main::bodies
+}  // namespace vp::main::handlers

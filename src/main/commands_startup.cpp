@@ -3,7 +3,7 @@
 #include <string>
 
 #include "reply.hpp"
-#include "vp/main/command_bodies.hpp"
+#include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
 
 namespace vp::main {
@@ -25,7 +25,7 @@ std::expected<void, std::string> show_main_window_once(const shell::AppHandle& a
 
 }  // namespace
 
-namespace bodies {
+namespace handlers {
 
 using reply::answer_null;
 
@@ -33,5 +33,5 @@ void startup_ready(const AppHandle& app, InvokeRequest& request) {
   answer_null(request, show_main_window_once(app, request.caller));
 }
 
-}  // namespace bodies
+}  // namespace handlers
 }  // namespace vp::main

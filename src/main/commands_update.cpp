@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "reply.hpp"
-#include "vp/main/command_bodies.hpp"
+#include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
-#include "vp/update/installer.hpp"
+#include "vp/update/installer_handover.hpp"
 #include "vp/update/notify.hpp"
 
 namespace vp::main {
@@ -31,7 +31,7 @@ void exit_after_installer_start(const shell::AppHandle& app) {
 
 }  // namespace
 
-namespace bodies {
+namespace handlers {
 
 using reply::answer;
 using reply::answer_null;
@@ -59,5 +59,5 @@ void install_from_file(const AppHandle& app, InvokeRequest& request) {
   answer_null(request, std::move(started));
 }
 
-}  // namespace bodies
+}  // namespace handlers
 }  // namespace vp::main

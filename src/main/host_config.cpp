@@ -123,7 +123,7 @@ std::expected<shell::PackageInfo, std::string> package_info() {
       .version = std::move(*version),
       .description = std::string(kDescription),
       .authors = std::string(kMaker),
-      .crate_name = std::string(kPackageName),
+      .package_name = std::string(kPackageName),
   };
 }
 

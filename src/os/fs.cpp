@@ -217,7 +217,7 @@ Status remove_file(const Path& path) {
   return {};
 }
 
-Status delete_file(const Path& path) {
+Status force_remove_file(const Path& path) {
   if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   if (::unlink(path.c_str()) == 0) return {};
   return std::unexpected(error_from_errno(errno == EISDIR ? EACCES : errno));

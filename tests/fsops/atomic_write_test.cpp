@@ -73,7 +73,7 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   const std::string content(3 * 1024 * 1024 + 17, 'q');
   auto pieces = [&content](std::size_t failing_after) {
     return ChunkSource([&content, given = std::size_t{0}, calls = 0,
-                        failing_after](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
+                        failing_after](std::span<std::uint8_t> into) mutable -> CodedResult<std::size_t> {
       if (++calls > static_cast<int>(failing_after))
         return std::unexpected(coded_error(Code::IO, "read request body: gone"));
       const std::size_t n = std::min({into.size(), content.size() - given, std::size_t{700000}});
@@ -93,11 +93,11 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
 
   // A source that throws, or claims more bytes than it was given room for: the target stays as it was
   // and no temporary file is left.
-  const ChunkSource throwing = [](std::span<std::uint8_t>) -> Outcome<std::size_t> {
+  const ChunkSource throwing = [](std::span<std::uint8_t>) -> CodedResult<std::size_t> {
     throw std::runtime_error("source broke");
   };
   EXPECT_THROW((void)write_file_atomic(target(), throwing, Overwrite::allowed), std::runtime_error);
-  const ChunkSource overrunning = [](std::span<std::uint8_t> into) -> Outcome<std::size_t> { return into.size() + 1; };
+  const ChunkSource overrunning = [](std::span<std::uint8_t> into) -> CodedResult<std::size_t> { return into.size() + 1; };
   auto overran = write_file_atomic(target(), overrunning, Overwrite::allowed);
   ASSERT_FALSE(overran);
   EXPECT_EQ(overran.error().text, "IO: the content's source overran its buffer");
@@ -111,7 +111,7 @@ TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
     std::promise<void> stalled, resume;
     auto resumed = resume.get_future().share();
     const ChunkSource stalling = [&stalled, resumed,
-                                  calls = 0](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
+                                  calls = 0](std::span<std::uint8_t> into) mutable -> CodedResult<std::size_t> {
       if (++calls == 2) {
         stalled.set_value();
         resumed.wait();
@@ -120,7 +120,7 @@ TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
       std::fill_n(into.begin(), 1000, std::uint8_t{'s'});
       return 1000;
     };
-    Outcome<void> written;
+    CodedResult<void> written;
     std::thread writer([&] { written = write_file_atomic(target(), stalling, Overwrite::forbidden); });
     if (stalled.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) std::abort();
     std::string out = os::end_writes(std::chrono::milliseconds(50)) ? "finished " : "cut off ";

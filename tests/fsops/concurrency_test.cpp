@@ -101,7 +101,7 @@ TEST(Concurrency, SavesOfOneFileUnderTwoSpellingsOfItsFolderNeverBothPass) {
       test::write_file(base / "parent/ws" / rel, initial);
       const std::string hash = fnv1a64_hex(initial);
       std::barrier start(2);
-      Outcome<FileStamp> first = std::unexpected(CodedError{}), second = std::unexpected(CodedError{});
+      CodedResult<FileStamp> first = std::unexpected(CodedError{}), second = std::unexpected(CodedError{});
       std::thread a([&] {
         start.arrive_and_wait();
         first = write_text_guarded(settings.source, root, rel, mine, "replace", hash);

@@ -27,7 +27,7 @@ const fsops::SettingsSource settings{[]() -> std::expected<os::Path, std::string
                                      },
                                      &remembered};
 
-int print(const fsops::Outcome<void>& outcome) {
+int print(const fsops::CodedResult<void>& outcome) {
   std::puts(outcome ? "ok" : outcome.error().text.c_str());
   return 0;
 }

@@ -21,7 +21,7 @@ class WorkspaceFiles : public ::testing::Test {
   std::filesystem::path previous_copy() const {
     return settings.app_data / "recovery" / ("previous-" + fnv1a64_hex(root) + ".json");
   }
-  Outcome<FileStamp> save(std::string_view content, std::string_view mode, std::optional<std::string_view> hash) {
+  CodedResult<FileStamp> save(std::string_view content, std::string_view mode, std::optional<std::string_view> hash) {
     return write_text_guarded(settings.source, root, "velloran-planner.json", content, mode, hash);
   }
 };
@@ -184,7 +184,7 @@ TEST_F(WorkspaceFiles, GuardedWriteRefusals) {
 
 class WriteBytes : public WorkspaceFiles {
  protected:
-  Outcome<void> write(const os::Bytes* body, const HeaderList& headers) {
+  CodedResult<void> write(const os::Bytes* body, const HeaderList& headers) {
     return write_bytes(RawRequest{body, &headers});
   }
 };

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 template <class T>
-std::string answer(const Outcome<T>& got) {
+std::string answer(const CodedResult<T>& got) {
   return got ? "ok" : got.error().text;
 }
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // The error text of a failed call, or "ok".
 template <class T>
-std::string answer(const Outcome<T>& got) {
+std::string answer(const CodedResult<T>& got) {
   return got ? "ok" : got.error().text;
 }
 

@@ -35,11 +35,11 @@ enum class FolderSync { now, by_caller };
 // Where a write's bytes come from when they are not at hand: each call fills the start of `into` with the
 // next bytes and answers how many, 0 at the end. They are written as they come, so they are never all in
 // memory; a failure of the source is the write's answer.
-using ChunkSource = std::function<Outcome<std::size_t>(std::span<std::uint8_t> into)>;
+using ChunkSource = std::function<CodedResult<std::size_t>(std::span<std::uint8_t> into)>;
 // The new content: bytes at hand, or a source.
 using WriteSource = std::variant<std::span<const std::uint8_t>, ChunkSource>;
 
-[[nodiscard]] Outcome<void> write_file_atomic(const os::Path& target, const WriteSource& content, Overwrite overwrite);
+[[nodiscard]] CodedResult<void> write_file_atomic(const os::Path& target, const WriteSource& content, Overwrite overwrite);
 
 // The same write in two halves, so that other work can run while the temporary file is written and
 // flushed: prepare writes the flushed temporary file, commit puts it in the target's place. A prepared
@@ -55,7 +55,7 @@ class PreparedWrite {
 
   // The new name is made durable with a flush of the folder, unless the caller does that itself once for
   // many files (a workspace copy).
-  [[nodiscard]] Outcome<void> commit(FolderSync folder_sync = FolderSync::now);
+  [[nodiscard]] CodedResult<void> commit(FolderSync folder_sync = FolderSync::now);
   // Whether commit put the new content in the target's place, also when the check after it then failed.
   [[nodiscard]] bool renamed() const { return renamed_; }
 
@@ -67,7 +67,7 @@ class PreparedWrite {
   bool renamed_ = false;
 };
 
-[[nodiscard]] Outcome<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
+[[nodiscard]] CodedResult<PreparedWrite> prepare_atomic_write(const os::Path& target, std::span<const std::uint8_t> bytes,
                                                           Overwrite overwrite);
 
 // The temporary file's name for a target's final name: ".<name>.<pid>-<time>.vptmp", the time in

@@ -30,7 +30,7 @@ struct CodedError {
 };
 
 template <class T>
-using Outcome = std::expected<T, CodedError>;
+using CodedResult = std::expected<T, CodedError>;
 
 [[nodiscard]] CodedError coded_error(Code code, std::string_view message);
 

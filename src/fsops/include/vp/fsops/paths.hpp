@@ -12,11 +12,11 @@
 namespace vp::fsops {
 
 // UNAVAILABLE "workspace folder is not available: <root>" unless the root (links followed) is a folder.
-[[nodiscard]] Outcome<void> require_workspace_folder(std::string_view root);
+[[nodiscard]] CodedResult<void> require_workspace_folder(std::string_view root);
 
 // Joins the "/"-separated pieces of `rel` under `root`. INVALID_PATH for an empty root or for a piece
 // that is empty, "." or "..", or holds "\" or ":". An empty `rel` is the root itself.
-[[nodiscard]] Outcome<os::Path> resolve_workspace_path(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<os::Path> resolve_workspace_path(std::string_view root, std::string_view rel);
 
 struct PathParts {
   os::Path parent;   // the empty path for a bare name, which is taken against the working folder

@@ -28,9 +28,9 @@ struct RawRequest {
 // The header's value (name compared without regard to ASCII case), percent-decoded and read as UTF-8
 // with U+FFFD for invalid sequences. IO "missing header <name>", or IO "failed to convert header to a
 // str" when the value holds a byte outside 0x20-0x7E and tab.
-[[nodiscard]] Outcome<std::string> read_encoded_header(const RawRequest& request, std::string_view name);
+[[nodiscard]] CodedResult<std::string> read_encoded_header(const RawRequest& request, std::string_view name);
 
 // The raw body, or IO "expected a binary request body" for a JSON payload.
-[[nodiscard]] Outcome<WriteSource> expect_binary_body(const RawRequest& request);
+[[nodiscard]] CodedResult<WriteSource> expect_binary_body(const RawRequest& request);
 
 }  // namespace vp::fsops

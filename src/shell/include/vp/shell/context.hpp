@@ -63,7 +63,7 @@ struct PackageInfo {
   Version version;
   std::string description;
   std::string authors;
-  std::string crate_name;  // the package name
+  std::string package_name;  // the name the program is installed under: its desktop entry and icon bear it
 };
 
 struct Icon {

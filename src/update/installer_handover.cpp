@@ -1,4 +1,4 @@
-#include "vp/update/installer.hpp"
+#include "vp/update/installer_handover.hpp"
 
 #include "vp/encoding/encoding.hpp"
 #include "vp/os/fs.hpp"

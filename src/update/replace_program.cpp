@@ -1,4 +1,4 @@
-#include "vp/update/install.hpp"
+#include "vp/update/replace_program.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -1,10 +1,11 @@
-// Bodies of the program's commands, grouped by the file that defines them.
+// The handlers of the program's commands (the glue between a request and a body), grouped by the file that
+// defines them: each reads its arguments, runs the body and answers.
 #pragma once
 
 #include "vp/shell/app.hpp"
 #include "vp/shell/ipc.hpp"
 
-namespace vp::main::bodies {
+namespace vp::main::handlers {
 
 using shell::AppHandle;
 using shell::InvokeRequest;
@@ -44,4 +45,4 @@ void write_external(const AppHandle&, InvokeRequest&);
 void open_folder(const AppHandle&, InvokeRequest&);
 void reveal_file(const AppHandle&, InvokeRequest&);
 
-}  // namespace vp::main::bodies
+}  // namespace vp::main::handlers
