@@ -11,7 +11,9 @@
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/stamp.hpp"
 #include "vp/fsops/text.hpp"
+#include "vp/os/atomic_write.hpp"
 #include "vp/os/file_id.hpp"
+#include "vp/os/path_parts.hpp"
 #include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
@@ -24,7 +26,7 @@ CodedResult<os::Path> canonical_destination(const std::string& dst) {
     return *path;
   }
   // A destination that does not exist yet: only its last level may be new.
-  auto split = split_path(dst);
+  auto split = os::split_path(dst);
   if (!split) return fail(Code::INVALID_PATH, "destination has no parent");
   if (split->name.empty()) return fail(Code::INVALID_PATH, "destination has no name");
   auto parent = os::canonical(os::Path(split->parent));
@@ -89,7 +91,7 @@ CodedResult<void> copy_tree(const os::Path& source, const os::Path& target, Copy
     if (!copied) return copied;
   }
   // One flush of the folder makes all the names written into it durable.
-  (void)os::sync_dir(target);
+  os::sync_dir_after_rename(target);
   return {};
 }
 
@@ -99,9 +101,9 @@ CodedResult<void> copy_file_verified(const os::Path& source, const os::Path& tar
   auto bytes = os::read_file(source);
   if (!bytes) return fail_io(bytes.error(), "read " + path_text(source));
   // The folder is flushed once by the caller, after all its files.
-  auto prepared = prepare_atomic_write(target, *bytes, Overwrite::forbidden);
+  auto prepared = prepare_atomic_write(target, *bytes, os::Overwrite::forbidden);
   if (!prepared) return std::unexpected(prepared.error());
-  if (auto written = prepared->commit(FolderSync::by_caller); !written) return written;
+  if (auto written = commit_atomic_write(*prepared, os::FolderSync::by_caller); !written) return written;
   auto back = os::read_file(target);
   if (!back) return fail_io(back.error(), "verify " + path_text(target));
   const auto [written_hash, source_hash] = fnv1a64_hex_pair(*back, *bytes);
@@ -146,7 +148,7 @@ CodedResult<CopyResult> copy_workspace(const std::string& src, const std::string
         os::is_directory(from) ? copy_tree(from, target / folder, counters, roots) : make_folder(target / folder);
     if (!copied) return std::unexpected(copied.error());
   }
-  (void)os::sync_dir(target);
+  os::sync_dir_after_rename(target);
   return counters;
 }
 

@@ -18,7 +18,7 @@ CodedResult<void> write_external(const RawRequest& request) {
   if (!body) return std::unexpected(body.error());
   auto path = read_encoded_header(request, "x-path");
   if (!path) return std::unexpected(path.error());
-  return write_file_atomic(os::Path(*path), *body, Overwrite::allowed);
+  return write_file_atomic(os::Path(*path), *body, os::Overwrite::allowed);
 }
 
 CodedResult<void> open_folder(const std::string& path) {

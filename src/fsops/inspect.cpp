@@ -2,6 +2,7 @@
 
 #include "vp/encoding/encoding.hpp"
 #include "vp/fsops/text.hpp"
+#include "vp/os/log.hpp"
 #include "vp/os/pending_writes.hpp"
 #include "vp/os/process.hpp"
 
@@ -17,8 +18,9 @@ bool write_probe(const os::Path& root) {
   os::Path probe = root / (".vp-write-test-" + std::to_string(os::process_id()));
   auto file = os::create_pending_file(probe);
   if (!file) return false;
-  (void)file->close();
-  (void)os::remove_file(probe);
+  // The probe has answered: what befalls the empty file afterwards changes nothing.
+  if (auto closed = file->close(); !closed) os::log::ignored("close the write probe", closed.error());
+  if (auto removed = os::remove_file(probe); !removed) os::log::ignored("remove the write probe", removed.error());
   os::forget_pending_file(probe);
   return true;
 }

@@ -45,7 +45,7 @@ bool is_valid_recovery_name(std::string_view name) {
 CodedResult<std::string> write_recovery(const SettingsSource& source, std::string_view name, std::string_view content) {
   auto path = recovery_file(source, name);
   if (!path) return std::unexpected(path.error());
-  if (auto written = write_file_atomic(*path, bytes_of(content), Overwrite::allowed); !written) {
+  if (auto written = write_file_atomic(*path, bytes_of(content), os::Overwrite::allowed); !written) {
     return std::unexpected(written.error());
   }
   return path_text(*path);

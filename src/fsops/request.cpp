@@ -22,10 +22,10 @@ CodedResult<std::string> read_encoded_header(const RawRequest& request, std::str
   return encoding::utf8_lossy(encoding::percent_decode(*value));
 }
 
-CodedResult<WriteSource> expect_binary_body(const RawRequest& request) {
-  if (request.source != nullptr) return WriteSource(*request.source);
+CodedResult<os::WriteSource> expect_binary_body(const RawRequest& request) {
+  if (request.source != nullptr) return os::WriteSource(*request.source);
   if (request.body == nullptr) return std::unexpected(coded_error(Code::IO, "expected a binary request body"));
-  return WriteSource(std::span<const std::uint8_t>(*request.body));
+  return os::WriteSource(std::span<const std::uint8_t>(*request.body));
 }
 
 }  // namespace vp::fsops

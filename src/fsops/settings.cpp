@@ -71,7 +71,7 @@ CodedResult<std::optional<std::string>> load_app_config(const SettingsSource& so
 CodedResult<void> save_app_config(const SettingsSource& source, std::string_view content) {
   auto dir = settings_dir(source);
   if (!dir) return std::unexpected(dir.error());
-  return write_file_atomic(*dir / APP_CONFIG_FILE_NAME, bytes_of(content), Overwrite::allowed);
+  return write_file_atomic(*dir / APP_CONFIG_FILE_NAME, bytes_of(content), os::Overwrite::allowed);
 }
 
 }  // namespace vp::fsops

@@ -13,7 +13,10 @@
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/text.hpp"
+#include "vp/os/atomic_write.hpp"
 #include "vp/os/file_id.hpp"
+#include "vp/os/log.hpp"
+#include "vp/os/path_parts.hpp"
 #include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
@@ -29,7 +32,7 @@ struct TargetKey {
 };
 
 TargetKey key_of(const os::Path& target) {
-  if (auto split = split_path(target.native())) {
+  if (auto split = os::split_path(target.native())) {
     if (auto folder = os::file_id(split->parent.empty() ? os::Path(".") : split->parent)) {
       return {*folder, std::move(split->name)};
     }
@@ -102,18 +105,25 @@ std::future<std::string> hash_beside(std::string_view content) {
   return beside([content] { return fnv1a64_hex(content); });
 }
 
-// Kept only as a safety copy: every failure is ignored and the save goes on.
+// Kept only as a safety copy: every failure is logged and the save goes on.
 void keep_previous_version(const SettingsSource& settings, std::string_view root, const os::Bytes& bytes) {
+  constexpr std::string_view kWhat = "keep the previous version of the data file";
   auto dir = recovery_dir(settings);
-  if (!dir) return;
+  if (!dir) return os::log::ignored(kWhat, dir.error().text);
   const os::Path copy = *dir / ("previous-" + fnv1a64_hex(root) + ".json");
   // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
   // early (ext4) would make the flush of the new data file, running beside, wait for this copy too.
-  (void)os::remove_file(copy);
+  if (auto removed = os::remove_file(copy); !removed && removed.error().kind != os::ErrorKind::not_found) {
+    os::log::ignored("remove the old previous version", removed.error());
+  }
   // Pending while it is written, like a temporary file: a copy is whole or not there.
   auto file = os::create_pending_file(copy);
-  if (!file) return;
-  if (!file->write_all(bytes)) (void)os::remove_file(copy);
+  if (!file) return os::log::ignored(kWhat, file.error());
+  if (auto written = file->write_all(bytes); !written) {
+    os::log::ignored(kWhat, written.error());
+    if (auto removed = os::remove_file(copy); !removed)
+      os::log::ignored("remove a part of a previous version", removed.error());
+  }
   os::forget_pending_file(copy);
 }
 
@@ -146,12 +156,12 @@ CodedResult<void> check_current(const SettingsSource& settings, std::string_view
 
 // The temporary file is written and flushed while the current file is checked beside; when the current
 // file's hash did not match, the prepared write is dropped, which removes it.
-CodedResult<PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root,
-                                           const os::Path& target, const TargetKey& file, std::string_view content,
-                                           std::string_view expected_hash, std::future<std::string>& content_hash) {
+CodedResult<os::PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root,
+                                               const os::Path& target, const TargetKey& file, std::string_view content,
+                                               std::string_view expected_hash, std::future<std::string>& content_hash) {
   auto checking =
       beside([&] { return check_current(settings, root, target, file, content, expected_hash, content_hash); });
-  auto prepared = prepare_atomic_write(target, bytes_of(content), Overwrite::allowed);
+  auto prepared = prepare_atomic_write(target, bytes_of(content), os::Overwrite::allowed);
   if (auto checked = checking.get(); !checked) return std::unexpected(checked.error());
   return prepared;
 }
@@ -221,13 +231,13 @@ CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::s
   if (!guarded) content_hash = hash_beside(content);
   auto prepared = guarded ? prepare_guarded(settings, root, *target, file, content, *expected_hash, content_hash)
                           : prepare_atomic_write(*target, bytes_of(content),
-                                                 mode == "create" ? Overwrite::forbidden : Overwrite::allowed);
+                                                 mode == "create" ? os::Overwrite::forbidden : os::Overwrite::allowed);
   if (!prepared) return std::unexpected(prepared.error());
-  auto committed = prepared->commit(FolderSync::by_caller);
+  auto committed = commit_atomic_write(*prepared, os::FolderSync::by_caller);
   // Only a rename needs the folder flushed: on success, or when the check after it failed.
   if (!prepared->renamed()) return std::unexpected(committed.error());
   // The new name is made durable beside the read-back, which does not depend on it.
-  auto folder_synced = beside([folder = target->parent_path()] { (void)os::sync_dir(folder); });
+  auto folder_synced = beside([folder = target->parent_path()] { os::sync_dir_after_rename(folder); });
   if (!committed) return std::unexpected(committed.error());
   return read_back(*target, file, content, content_hash);
 }
@@ -252,7 +262,7 @@ CodedResult<void> write_bytes(const RawRequest& request) {
   if (auto ok = require_workspace_folder(*root); !ok) return std::unexpected(ok.error());
   auto target = resolve_workspace_path(*root, *rel);
   if (!target) return std::unexpected(target.error());
-  const auto overwrite = replace ? Overwrite::allowed : Overwrite::forbidden;
+  const auto overwrite = replace ? os::Overwrite::allowed : os::Overwrite::forbidden;
   return write_file_atomic(*target, *body, overwrite);
 }
 

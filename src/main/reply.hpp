@@ -24,11 +24,11 @@ using shell::reply::text_args;
 template <class Body>
 auto with_raw_request(shell::InvokeRequest& request, Body&& body) {
   fsops::RawRequest raw{.body = std::get_if<shell::Bytes>(&request.payload), .headers = &request.headers.items()};
-  fsops::ChunkSource source;
+  os::ByteSource source;
   if (auto* unread = std::get_if<std::unique_ptr<shell::BodyReader>>(&request.payload)) {
-    source = [reader = unread->get()](std::span<std::uint8_t> into) -> fsops::CodedResult<std::size_t> {
+    source = [reader = unread->get()](std::span<std::uint8_t> into) -> os::Result<std::size_t> {
       auto got = reader->read(into);
-      if (!got) return std::unexpected(fsops::coded_error(fsops::Code::IO, "read request body: " + got.error()));
+      if (!got) return std::unexpected(os::error_fixed("read request body: " + got.error()));
       return *got;
     };
     raw.source = &source;

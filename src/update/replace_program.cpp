@@ -1,10 +1,9 @@
 #include "vp/update/replace_program.hpp"
 
-#include <atomic>
 #include <cerrno>
 
+#include "vp/os/atomic_write.hpp"
 #include "vp/os/file_mode.hpp"
-#include "vp/os/process.hpp"
 
 namespace vp::update {
 namespace {
@@ -29,20 +28,16 @@ std::string failed_in_folder(std::string_view step, const os::Error& error, cons
   return failed(step, error);
 }
 
-os::Path temporary_path(const os::Path& target) {
-  static std::atomic<unsigned> counter{0};
-  return target.parent_path() / ("." + target.filename().string() + ".update-" + std::to_string(os::process_id()) +
-                                 "-" + std::to_string(os::system_time_ns()) + "-" + std::to_string(++counter));
-}
-
-std::expected<void, std::string> fill(os::File& file, std::span<const std::uint8_t> bytes, std::uint32_t mode) {
-  if (auto ok = file.write_all(bytes); !ok) return std::unexpected(failed("write the new program file", ok.error()));
-  if (auto ok = os::set_file_mode(file, mode); !ok) {
-    return std::unexpected(failed("set the new program file's permissions", ok.error()));
+std::string failure_text(const os::WriteFailure& failure, const os::Path& folder) {
+  switch (failure.step) {
+    case os::WriteStep::create: return failed_in_folder("create the new program file", failure.error, folder);
+    case os::WriteStep::source:
+    case os::WriteStep::write: return failed("write the new program file", failure.error);
+    case os::WriteStep::set_mode: return failed("set the new program file's permissions", failure.error);
+    case os::WriteStep::flush: return failed("flush the new program file", failure.error);
+    case os::WriteStep::rename: break;
   }
-  if (auto ok = file.flush(); !ok) return std::unexpected(failed("flush the new program file", ok.error()));
-  if (auto ok = file.close(); !ok) return std::unexpected(failed("close the new program file", ok.error()));
-  return {};
+  return failed_in_folder("replace the program file", failure.error, folder);
 }
 
 }  // namespace
@@ -50,22 +45,8 @@ std::expected<void, std::string> fill(os::File& file, std::span<const std::uint8
 std::expected<void, std::string> replace_executable(const os::Path& target, std::span<const std::uint8_t> bytes) {
   auto mode = os::file_mode(target);
   if (!mode) return std::unexpected(failed("read the program file's permissions", mode.error()));
-  const os::Path temporary = temporary_path(target);
-  auto file = os::create_new(temporary);
-  if (!file) {
-    return std::unexpected(failed_in_folder("create the new program file", file.error(), target.parent_path()));
-  }
-  if (auto filled = fill(*file, bytes, *mode & 0777); !filled) {
-    (void)file->close();
-    (void)os::remove_file(temporary);
-    return filled;
-  }
-  if (auto renamed = os::rename_replace(temporary, target); !renamed) {
-    (void)os::remove_file(temporary);
-    return std::unexpected(failed_in_folder("replace the program file", renamed.error(), target.parent_path()));
-  }
-  // The new file is in place; a failed folder flush only weakens durability.
-  (void)os::sync_dir(target.parent_path());
+  auto written = os::write_file(target, bytes, {.overwrite = os::Overwrite::allowed, .mode = *mode & 0777});
+  if (!written) return std::unexpected(failure_text(written.error(), target.parent_path()));
   return {};
 }
 

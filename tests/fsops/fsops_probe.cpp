@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     std::string bytes(std::stoull(argv[3]), 'x');
     return print(fsops::write_file_atomic(
         argv[2], fsops::bytes_of(bytes),
-        std::strcmp(argv[4], "replace") == 0 ? fsops::Overwrite::allowed : fsops::Overwrite::forbidden));
+        std::strcmp(argv[4], "replace") == 0 ? os::Overwrite::allowed : os::Overwrite::forbidden));
   }
   if (op == "save" && (argc == 6 || argc == 7)) {
     std::optional<std::string_view> hash;

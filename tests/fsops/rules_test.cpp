@@ -132,10 +132,10 @@ TEST(ExpectBinaryBody, RefusesJsonAndAcceptsEmptyBytes) {
   ASSERT_TRUE(got);
   EXPECT_TRUE(std::get<std::span<const std::uint8_t>>(*got).empty());
   // A body still to be read comes as its source, whatever the bytes at hand say.
-  const ChunkSource source = [](std::span<std::uint8_t>) -> CodedResult<std::size_t> { return 0; };
+  const os::ByteSource source = [](std::span<std::uint8_t>) -> os::Result<std::size_t> { return 0; };
   auto streamed = expect_binary_body(RawRequest{.body = nullptr, .headers = nullptr, .source = &source});
   ASSERT_TRUE(streamed);
-  EXPECT_TRUE(std::holds_alternative<ChunkSource>(*streamed));
+  EXPECT_TRUE(std::holds_alternative<os::ByteSource>(*streamed));
 }
 
 }  // namespace

@@ -24,11 +24,13 @@ struct CopyResult {
 // Copies a folder with everything in it, following folder links. A link to a folder that is being
 // copied or filled (the folder itself or one above it, on either side) is not followed and nothing is
 // made for it; copy_workspace counts the workspace and the destination among those.
-[[nodiscard]] CodedResult<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
+[[nodiscard]] CodedResult<void> copy_tree_verified(const os::Path& source, const os::Path& target,
+                                                   CopyResult& counters);
 
 // Writes the source's bytes to a new target (never overwriting), reads it back and compares. The target's
 // folder is left for the caller to flush once, after all its files.
-[[nodiscard]] CodedResult<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
+[[nodiscard]] CodedResult<void> copy_file_verified(const os::Path& source, const os::Path& target,
+                                                   CopyResult& counters);
 
 [[nodiscard]] nlohmann::ordered_json to_json(const CopyResult& result);
 

@@ -22,9 +22,10 @@ inline constexpr std::size_t RECOVERY_NAME_MAX = 199;
 
 // Answers the written file's full path.
 [[nodiscard]] CodedResult<std::string> write_recovery(const SettingsSource& source, std::string_view name,
-                                                  std::string_view content);
+                                                      std::string_view content);
 // Nothing when the file does not exist.
-[[nodiscard]] CodedResult<std::optional<std::string>> read_recovery(const SettingsSource& source, std::string_view name);
+[[nodiscard]] CodedResult<std::optional<std::string>> read_recovery(const SettingsSource& source,
+                                                                    std::string_view name);
 // A missing file is success.
 [[nodiscard]] CodedResult<void> delete_recovery(const SettingsSource& source, std::string_view name);
 // Every entry's name in the system's order, unfiltered.

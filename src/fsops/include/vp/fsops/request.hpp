@@ -19,10 +19,10 @@ using encoding::HeaderList;
 
 // What a raw-body command sees of its request. The pointers are borrowed from the request.
 struct RawRequest {
-  const os::Bytes* body = nullptr;      // the body at hand; nullptr when it is read as it is written, or
-                                        // when the payload was named arguments (JSON)
-  const HeaderList* headers = nullptr;  // nullptr: no headers
-  const ChunkSource* source = nullptr;  // the body read as it is written
+  const os::Bytes* body = nullptr;         // the body at hand; nullptr when it is read as it is written, or
+                                           // when the payload was named arguments (JSON)
+  const HeaderList* headers = nullptr;     // nullptr: no headers
+  const os::ByteSource* source = nullptr;  // the body read as it is written
 };
 
 // The header's value (name compared without regard to ASCII case), percent-decoded and read as UTF-8
@@ -31,6 +31,6 @@ struct RawRequest {
 [[nodiscard]] CodedResult<std::string> read_encoded_header(const RawRequest& request, std::string_view name);
 
 // The raw body, or IO "expected a binary request body" for a JSON payload.
-[[nodiscard]] CodedResult<WriteSource> expect_binary_body(const RawRequest& request);
+[[nodiscard]] CodedResult<os::WriteSource> expect_binary_body(const RawRequest& request);
 
 }  // namespace vp::fsops

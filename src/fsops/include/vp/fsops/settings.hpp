@@ -63,6 +63,7 @@ struct AppInfo {
 
 // Reads a whole file that must be UTF-8 text: nothing when it does not exist; other failures and
 // invalid UTF-8 are IO errors with the context.
-[[nodiscard]] CodedResult<std::optional<std::string>> read_optional_text(const os::Path& path, std::string_view context);
+[[nodiscard]] CodedResult<std::optional<std::string>> read_optional_text(const os::Path& path,
+                                                                         std::string_view context);
 
 }  // namespace vp::fsops

@@ -29,9 +29,9 @@ struct ReadTextResult {
 // only when the current file's hash equals it, keeping the replaced version as "previous-<hash of
 // root>.json" in the recovery folder. Answers the stamp of the file as read back.
 [[nodiscard]] CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root,
-                                                    std::string_view rel, std::string_view content,
-                                                    std::string_view mode,
-                                                    std::optional<std::string_view> expected_hash);
+                                                        std::string_view rel, std::string_view content,
+                                                        std::string_view mode,
+                                                        std::optional<std::string_view> expected_hash);
 
 [[nodiscard]] CodedResult<os::Bytes> read_bytes(std::string_view root, std::string_view rel);
 

@@ -1,4 +1,4 @@
-// Putting a verified package in place of the program file.
+// Replacing the program file with a verified package.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,11 @@
 
 namespace vp::update {
 
-// Writes the bytes to a new file next to `target`, flushes it, gives it the target's permissions and
-// renames it over the target, then flushes the folder. The old file stays until the rename succeeds;
-// on any failure the target is unchanged and the new file is removed. When the folder may not be changed by
-// this account, or is read-only, the failure says so in a player's words with the folder and what to do
-// instead; other failures name the step and the system's text.
+// Puts the bytes in the target's place with the careful write of vp/os/atomic_write.hpp, the new file
+// given the target's permission bits: the old file stays until the rename succeeds, and on any failure the
+// target is unchanged and the new file removed. When the folder may not be changed by this account, or is
+// read-only, the failure says so in a player's words with the folder and what to do instead; other
+// failures name the step and the system's text.
 [[nodiscard]] std::expected<void, std::string> replace_executable(const os::Path& target,
                                                                   std::span<const std::uint8_t> bytes);
 
