@@ -9,11 +9,11 @@
 #include <string>
 
 #include "vp/encoding/encoding.hpp"
-#include "vp/fsops/request.hpp"
+#include "vp/main/command_args.hpp"
 
 namespace {
 
-using namespace vp::fsops;
+using namespace vp;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -39,9 +39,10 @@ std::string percent_encoded(const std::string& text) {
   return out;
 }
 
-CodedResult<std::string> header(const std::string& name, const std::string& value) {
-  const HeaderList headers{{name, value}};
-  return read_encoded_header(RawRequest{nullptr, &headers}, "x-rel");
+fsops::CodedResult<std::string> header(const std::string& name, const std::string& value) {
+  shell::Headers headers;
+  headers.add(name, value);
+  return main::encoded_header(headers, "x-rel");
 }
 
 }  // namespace

@@ -13,12 +13,8 @@ CodedResult<os::Bytes> read_external(const std::string& path) {
   return std::move(*bytes);
 }
 
-CodedResult<void> write_external(const RawRequest& request) {
-  auto body = expect_binary_body(request);  // before the header
-  if (!body) return std::unexpected(body.error());
-  auto path = read_encoded_header(request, "x-path");
-  if (!path) return std::unexpected(path.error());
-  return write_file_atomic(os::Path(*path), *body, os::Overwrite::allowed);
+CodedResult<void> write_external(const std::string& path, const os::WriteSource& content) {
+  return write_file_atomic(os::Path(path), content, os::Overwrite::allowed);
 }
 
 CodedResult<void> open_folder(const std::string& path) {

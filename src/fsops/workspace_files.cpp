@@ -213,7 +213,7 @@ CodedResult<std::optional<FileStamp>> file_stamp(std::string_view root, std::str
 }
 
 CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root, std::string_view rel,
-                                          std::string_view content, std::string_view mode,
+                                          std::string_view content, os::Overwrite overwrite,
                                           std::optional<std::string_view> expected_hash) {
   if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
   auto target = resolve_workspace_path(root, rel);
@@ -227,11 +227,10 @@ CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::s
   std::lock_guard guard(*lock);
 
   std::future<std::string> content_hash;
-  const bool guarded = mode != "create" && expected_hash;
+  const bool guarded = overwrite == os::Overwrite::allowed && expected_hash;
   if (!guarded) content_hash = hash_beside(content);
   auto prepared = guarded ? prepare_guarded(settings, root, *target, file, content, *expected_hash, content_hash)
-                          : prepare_atomic_write(*target, bytes_of(content),
-                                                 mode == "create" ? os::Overwrite::forbidden : os::Overwrite::allowed);
+                          : prepare_atomic_write(*target, bytes_of(content), overwrite);
   if (!prepared) return std::unexpected(prepared.error());
   auto committed = commit_atomic_write(*prepared, os::FolderSync::by_caller);
   // Only a rename needs the folder flushed: on success, or when the check after it failed.
@@ -250,20 +249,12 @@ CodedResult<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
   return std::move(*bytes);
 }
 
-CodedResult<void> write_bytes(const RawRequest& request) {
-  auto body = expect_binary_body(request);
-  if (!body) return std::unexpected(body.error());
-  auto root = read_encoded_header(request, "x-root");
-  if (!root) return std::unexpected(root.error());
-  auto rel = read_encoded_header(request, "x-rel");
-  if (!rel) return std::unexpected(rel.error());
-  auto mode = read_encoded_header(request, "x-mode");
-  const bool replace = mode && *mode == "replace";
-  if (auto ok = require_workspace_folder(*root); !ok) return std::unexpected(ok.error());
-  auto target = resolve_workspace_path(*root, *rel);
+CodedResult<void> write_bytes(std::string_view root, std::string_view rel, os::Overwrite overwrite,
+                              const os::WriteSource& content) {
+  if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
+  auto target = resolve_workspace_path(root, rel);
   if (!target) return std::unexpected(target.error());
-  const auto overwrite = replace ? os::Overwrite::allowed : os::Overwrite::forbidden;
-  return write_file_atomic(*target, *body, overwrite);
+  return write_file_atomic(*target, content, overwrite);
 }
 
 }  // namespace vp::fsops

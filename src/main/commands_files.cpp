@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "reply.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/settings.hpp"
 #include "vp/fsops/workspace_files.hpp"
+#include "vp/main/command_args.hpp"
 #include "vp/main/command_handlers.hpp"
 #include "vp/shell/args.hpp"
+#include "vp/shell/reply.hpp"
 
 namespace vp::main::handlers {
 namespace {
@@ -27,12 +28,23 @@ fsops::SettingsSource settings_of(const AppHandle& app) {
   return {[app] { return app->app_data_dir(); }, &remembered_settings_folder()};
 }
 
-using reply::answer;
-using reply::answer_null;
-using reply::fail;
-using reply::text_args;
+using shell::reply::answer;
+using shell::reply::answer_null;
+using shell::reply::fail;
+using shell::reply::text_args;
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+// The body first, then the headers.
+fsops::CodedResult<void> write_bytes_from(InvokeRequest& request) {
+  auto body = binary_body(request);
+  if (!body) return std::unexpected(body.error());
+  auto root = encoded_header(request.headers, "x-root");
+  if (!root) return std::unexpected(root.error());
+  auto rel = encoded_header(request.headers, "x-rel");
+  if (!rel) return std::unexpected(rel.error());
+  return fsops::write_bytes(*root, *rel, header_write_mode(request.headers), *body);
+}
 
 }  // namespace
 
@@ -73,7 +85,7 @@ void write_text_guarded(const AppHandle& app, InvokeRequest& request) {
   const auto& [root, rel, content, mode] = *args;
   std::optional<std::string_view> hash;
   if (*expected_hash) hash = **expected_hash;
-  answer(request, fsops::write_text_guarded(settings_of(app), root, rel, content, mode, hash),
+  answer(request, fsops::write_text_guarded(settings_of(app), root, rel, content, text_write_mode(mode), hash),
          [](const fsops::FileStamp& stamp) { return to_json(stamp); });
 }
 
@@ -85,9 +97,7 @@ void read_bytes(const AppHandle&, InvokeRequest& request) {
   request.responder.respond(std::move(*bytes));
 }
 
-void write_bytes(const AppHandle&, InvokeRequest& request) {
-  answer_null(request, reply::with_raw_request(request, fsops::write_bytes));
-}
+void write_bytes(const AppHandle&, InvokeRequest& request) { answer_null(request, write_bytes_from(request)); }
 
 void write_recovery(const AppHandle& app, InvokeRequest& request) {
   auto args = text_args<2>(request, {"name", "content"});

@@ -1,18 +1,32 @@
 // The file service's folder, inspection, copy and external-file commands: read the named arguments (or
 // the raw body and headers), run the body and answer its value or its error text.
-#include "reply.hpp"
 #include "vp/fsops/copy.hpp"
 #include "vp/fsops/external.hpp"
 #include "vp/fsops/folders.hpp"
 #include "vp/fsops/inspect.hpp"
+#include "vp/main/command_args.hpp"
 #include "vp/main/command_handlers.hpp"
+#include "vp/shell/reply.hpp"
 
 namespace vp::main::handlers {
 
-using reply::answer;
-using reply::answer_null;
-using reply::text_args;
 using shell::Json;
+using shell::reply::answer;
+using shell::reply::answer_null;
+using shell::reply::text_args;
+
+namespace {
+
+// The body first, then the header.
+fsops::CodedResult<void> write_external_from(InvokeRequest& request) {
+  auto body = binary_body(request);
+  if (!body) return std::unexpected(body.error());
+  auto path = encoded_header(request.headers, "x-path");
+  if (!path) return std::unexpected(path.error());
+  return fsops::write_external(*path, *body);
+}
+
+}  // namespace
 
 void inspect_workspace(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<1>(request, {"root"});
@@ -70,9 +84,7 @@ void read_external(const AppHandle&, InvokeRequest& request) {
   answer(request, fsops::read_external((*args)[0]), [](shell::Bytes bytes) { return shell::Reply(std::move(bytes)); });
 }
 
-void write_external(const AppHandle&, InvokeRequest& request) {
-  answer_null(request, reply::with_raw_request(request, fsops::write_external));
-}
+void write_external(const AppHandle&, InvokeRequest& request) { answer_null(request, write_external_from(request)); }
 
 void open_folder(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<1>(request, {"path"});

@@ -3,9 +3,9 @@
 #include <system_error>
 #include <thread>
 
-#include "reply.hpp"
 #include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
+#include "vp/shell/reply.hpp"
 #include "vp/update/installer_handover.hpp"
 #include "vp/update/notify.hpp"
 
@@ -33,9 +33,9 @@ void exit_after_installer_start(const shell::AppHandle& app) {
 
 namespace handlers {
 
-using reply::answer;
-using reply::answer_null;
-using reply::text_args;
+using shell::reply::answer;
+using shell::reply::answer_null;
+using shell::reply::text_args;
 
 void notify_update(const AppHandle& app, InvokeRequest& request) {
   auto args = text_args<2>(request, {"title", "body"});

@@ -39,7 +39,7 @@ TEST(Concurrency, GuardedSavesNeverForkTheHashChain) {
         auto current = file_stamp(root, rel);
         ASSERT_TRUE(current && current->has_value());
         const std::string content = "writer " + std::to_string(w) + " save " + std::to_string(k);
-        auto saved = write_text_guarded(settings.source, root, rel, content, "replace", (*current)->hash);
+        auto saved = write_text_guarded(settings.source, root, rel, content, os::Overwrite::allowed, (*current)->hash);
         if (!saved) {
           ASSERT_EQ(saved.error().text, "CONFLICT: the data file was changed outside Velloran Planner");
           ++conflicts;
@@ -104,11 +104,11 @@ TEST(Concurrency, SavesOfOneFileUnderTwoSpellingsOfItsFolderNeverBothPass) {
       CodedResult<FileStamp> first = std::unexpected(CodedError{}), second = std::unexpected(CodedError{});
       std::thread a([&] {
         start.arrive_and_wait();
-        first = write_text_guarded(settings.source, root, rel, mine, "replace", hash);
+        first = write_text_guarded(settings.source, root, rel, mine, os::Overwrite::allowed, hash);
       });
       std::thread b([&] {
         start.arrive_and_wait();
-        second = write_text_guarded(settings.source, other, rel, theirs, "replace", hash);
+        second = write_text_guarded(settings.source, other, rel, theirs, os::Overwrite::allowed, hash);
       });
       a.join();
       b.join();

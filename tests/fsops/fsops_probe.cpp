@@ -27,6 +27,11 @@ const fsops::SettingsSource settings{[]() -> std::expected<os::Path, std::string
                                      },
                                      &remembered};
 
+// The mode argument as the program reads it: "create" never overwrites, any other mode replaces.
+os::Overwrite save_mode(const char* mode) {
+  return std::strcmp(mode, "create") == 0 ? os::Overwrite::forbidden : os::Overwrite::allowed;
+}
+
 int print(const fsops::CodedResult<void>& outcome) {
   std::puts(outcome ? "ok" : outcome.error().text.c_str());
   return 0;
@@ -41,8 +46,8 @@ int saver(const std::string& root, const std::string& rel) {
     }
     const auto version = test::version_of(current->content);
     if (!version) return 2;
-    auto saved = fsops::write_text_guarded(settings, root, rel, test::version_text(*version + 1), "replace",
-                                           current->stamp.hash);
+    auto saved = fsops::write_text_guarded(settings, root, rel, test::version_text(*version + 1),
+                                           os::Overwrite::allowed, current->stamp.hash);
     if (!saved) {
       std::fprintf(stderr, "%s\n", saved.error().text.c_str());
       return 1;
@@ -63,7 +68,7 @@ int main(int argc, char** argv) {
   if (op == "save" && (argc == 6 || argc == 7)) {
     std::optional<std::string_view> hash;
     if (argc == 7) hash = argv[6];
-    auto saved = fsops::write_text_guarded(settings, argv[2], argv[3], argv[4], argv[5], hash);
+    auto saved = fsops::write_text_guarded(settings, argv[2], argv[3], argv[4], save_mode(argv[5]), hash);
     std::puts(saved ? to_json(*saved).dump().c_str() : saved.error().text.c_str());
     return 0;
   }

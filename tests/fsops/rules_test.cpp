@@ -1,4 +1,4 @@
-// Coded errors, path rules, request headers and bodies.
+// Coded errors and path rules.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,7 +7,6 @@
 #include "support/temp_dir.hpp"
 #include "vp/fsops/errors.hpp"
 #include "vp/fsops/paths.hpp"
-#include "vp/fsops/request.hpp"
 #include "vp/fsops/text.hpp"
 
 namespace vp::fsops {
@@ -87,55 +86,6 @@ TEST(RequireWorkspaceFolder, OnlyAnExistingFolderPasses) {
     ASSERT_FALSE(got) << root;
     EXPECT_EQ(got.error().text, "UNAVAILABLE: workspace folder is not available: " + root);
   }
-}
-
-TEST(ReadEncodedHeader, DecodesPercentAndReplacesInvalidUtf8) {
-  struct Case {
-    std::string value, decoded;
-  };
-  const Case cases[] = {
-      {"C%3A%5CPlans%20A", "C:\\Plans A"},
-      {"100%", "100%"},
-      {"%zz", "%zz"},
-      {"%4", "%4"},
-      {"%%41", "%A"},
-      {"a+b", "a+b"},
-      {"%C3%A9", "\u00e9"},
-      {"%c3%a9", "\u00e9"},
-      {"%FF", "\uFFFD"},
-      {"%F0%9F%98x", "\uFFFDx"},            // a cut-off sequence is one replacement
-      {"%ED%A0%80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate is not UTF-8
-      {"a\tb", "a\tb"},
-      {"%2E%2E%2Fetc", "../etc"},  // decoding only: the path rules refuse it later
-  };
-  for (const auto& c : cases) {
-    HeaderList headers{{"X-Root", c.value}};
-    auto got = read_encoded_header(RawRequest{nullptr, &headers}, "x-root");
-    ASSERT_TRUE(got) << c.value;
-    EXPECT_EQ(*got, c.decoded) << c.value;
-  }
-}
-
-TEST(ReadEncodedHeader, MissingOrNonTextValue) {
-  HeaderList headers{{"x-rel", "a\x01"}, {"x-mode", "caf\xc3\xa9"}};
-  RawRequest request{nullptr, &headers};
-  EXPECT_EQ(read_encoded_header(request, "x-root").error().text, "IO: missing header x-root");
-  EXPECT_EQ(read_encoded_header(request, "x-rel").error().text, "IO: failed to convert header to a str");
-  EXPECT_EQ(read_encoded_header(request, "x-mode").error().text, "IO: failed to convert header to a str");
-  EXPECT_EQ(read_encoded_header(RawRequest{}, "x-path").error().text, "IO: missing header x-path");
-}
-
-TEST(ExpectBinaryBody, RefusesJsonAndAcceptsEmptyBytes) {
-  EXPECT_EQ(expect_binary_body(RawRequest{}).error().text, "IO: expected a binary request body");
-  os::Bytes empty;
-  auto got = expect_binary_body(RawRequest{&empty, nullptr});
-  ASSERT_TRUE(got);
-  EXPECT_TRUE(std::get<std::span<const std::uint8_t>>(*got).empty());
-  // A body still to be read comes as its source, whatever the bytes at hand say.
-  const os::ByteSource source = [](std::span<std::uint8_t>) -> os::Result<std::size_t> { return 0; };
-  auto streamed = expect_binary_body(RawRequest{.body = nullptr, .headers = nullptr, .source = &source});
-  ASSERT_TRUE(streamed);
-  EXPECT_TRUE(std::holds_alternative<os::ByteSource>(*streamed));
 }
 
 }  // namespace

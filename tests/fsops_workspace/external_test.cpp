@@ -39,12 +39,9 @@ TEST(ReadExternal, WholeFileEmptyFileAndMissingFile) {
 class WriteExternal : public ::testing::Test {
  protected:
   test::TempDir dir;
-  HeaderList headers;
-  std::string write(const std::string& body, const std::optional<std::string>& x_path) {
+  std::string write(const std::string& body, const std::string& path) {
     os::Bytes bytes(body.begin(), body.end());
-    headers.clear();
-    if (x_path) headers.emplace_back("X-Path", *x_path);
-    return answer(write_external(RawRequest{&bytes, &headers}));
+    return answer(write_external(path, std::span<const std::uint8_t>(bytes)));
   }
 };
 
@@ -55,19 +52,9 @@ TEST_F(WriteExternal, ReplacesTheFileLeavingNothingElse) {
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"backup.json"});
 }
 
-TEST_F(WriteExternal, PercentEncodedPathWithSpacesAndLetters) {
-  EXPECT_EQ(write("zip", dir.str() + "/Sauvegarde%20d%C3%A9cembre.zip"), "ok");
-  EXPECT_EQ(test::read_file(dir / "Sauvegarde d\xC3\xA9"
-                                  "cembre.zip"),
-            "zip");
-}
-
 TEST_F(WriteExternal, Refusals) {
   const std::string missing = (dir / "no-folder").string();
   EXPECT_EQ(write("x", missing + "/f.json"), "UNAVAILABLE: folder is not available: " + missing);
-  EXPECT_EQ(write("x", std::nullopt), "IO: missing header x-path");
-  // A JSON payload is refused before the missing header is noticed.
-  EXPECT_EQ(answer(write_external(RawRequest{nullptr, nullptr})), "IO: expected a binary request body");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
