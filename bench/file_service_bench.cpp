@@ -100,7 +100,7 @@ void BM_WriteTextGuarded(benchmark::State& state) {
       [&](bool flip) -> std::string {
         auto saved = fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", flip ? b : a,
                                                os::Overwrite::allowed, hash);
-        if (!saved) return saved.error().text;
+        if (!saved) return saved.error().message;
         hash = saved->hash;
         return "";
       });
@@ -119,7 +119,7 @@ void BM_WriteTextGuardedAfterOutsideChange(benchmark::State& state) {
       [&](bool flip) -> std::string {
         auto saved = fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", flip ? b : a,
                                                os::Overwrite::allowed, outside_hash[flip]);
-        return saved ? "" : saved.error().text;
+        return saved ? "" : saved.error().message;
       },
       [&](bool flip) { plain_write(root, "velloran-planner.json", outside[flip]); });
 }
@@ -135,7 +135,7 @@ void BM_WriteBytes(benchmark::State& state) {
       [&](bool flip) -> std::string {
         auto written =
             fsops::write_bytes(root, "image.png", os::Overwrite::allowed, std::span<const std::uint8_t>(flip ? b : a));
-        return written ? "" : written.error().text;
+        return written ? "" : written.error().message;
       });
 }
 
@@ -158,7 +158,7 @@ void BM_ReadText(benchmark::State& state) {
       [&](bool) -> std::string {
         auto read = fsops::read_text(root, "read.json");
         benchmark::DoNotOptimize(read);
-        return read ? "" : read.error().text;
+        return read ? "" : read.error().message;
       });
 }
 

@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto decoded = header(name, value);
   if (vp::encoding::lower_ascii(name) != "x-rel") {
-    check(!decoded && decoded.error().text == "IO: missing header x-rel");
+    check(!decoded && decoded.error() == fsops::CodedError{fsops::Code::IO, "missing header x-rel"});
     return 0;
   }
   if (!header_text(value)) {
-    check(!decoded && decoded.error().text == "IO: failed to convert header to a str");
+    check(!decoded && decoded.error() == fsops::CodedError{fsops::Code::IO, "failed to convert header to a str"});
     return 0;
   }
   check(decoded.has_value() && vp::encoding::is_utf8(*decoded));

@@ -109,7 +109,7 @@ std::future<std::string> hash_beside(std::string_view content) {
 void keep_previous_version(const SettingsSource& settings, std::string_view root, const os::Bytes& bytes) {
   constexpr std::string_view kWhat = "keep the previous version of the data file";
   auto dir = recovery_dir(settings);
-  if (!dir) return os::log::ignored(kWhat, dir.error().text);
+  if (!dir) return os::log::ignored(kWhat, dir.error().message);
   const os::Path copy = *dir / ("previous-" + fnv1a64_hex(root) + ".json");
   // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
   // early (ext4) would make the flush of the new data file, running beside, wait for this copy too.

@@ -8,6 +8,7 @@
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/settings.hpp"
 #include "vp/fsops/workspace_files.hpp"
+#include "vp/main/coded_text.hpp"
 #include "vp/main/command_args.hpp"
 #include "vp/main/command_handlers.hpp"
 #include "vp/shell/args.hpp"
@@ -49,31 +50,31 @@ fsops::CodedResult<void> write_bytes_from(InvokeRequest& request) {
 }  // namespace
 
 void app_info(const AppHandle& app, InvokeRequest& request) {
-  answer(request, fsops::app_info(settings_of(app), app->context().config.version),
+  answer(request, with_coded_text(fsops::app_info(settings_of(app), app->context().config.version)),
          [](const fsops::AppInfo& info) { return to_json(info); });
 }
 
 void load_app_config(const AppHandle& app, InvokeRequest& request) {
-  answer(request, fsops::load_app_config(settings_of(app)), optional_text);
+  answer(request, with_coded_text(fsops::load_app_config(settings_of(app))), optional_text);
 }
 
 void save_app_config(const AppHandle& app, InvokeRequest& request) {
   auto args = text_args<1>(request, {"content"});
   if (!args) return;
-  answer_null(request, fsops::save_app_config(settings_of(app), (*args)[0]));
+  answer_null(request, with_coded_text(fsops::save_app_config(settings_of(app), (*args)[0])));
 }
 
 void read_text(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer(request, fsops::read_text((*args)[0], (*args)[1]),
+  answer(request, with_coded_text(fsops::read_text((*args)[0], (*args)[1])),
          [](const fsops::ReadTextResult& result) { return to_json(result); });
 }
 
 void file_stamp(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer(request, fsops::file_stamp((*args)[0], (*args)[1]),
+  answer(request, with_coded_text(fsops::file_stamp((*args)[0], (*args)[1])),
          [](const std::optional<fsops::FileStamp>& stamp) { return stamp ? to_json(*stamp) : Json(nullptr); });
 }
 
@@ -85,7 +86,8 @@ void write_text_guarded(const AppHandle& app, InvokeRequest& request) {
   const auto& [root, rel, content, mode] = *args;
   std::optional<std::string_view> hash;
   if (*expected_hash) hash = **expected_hash;
-  answer(request, fsops::write_text_guarded(settings_of(app), root, rel, content, text_write_mode(mode), hash),
+  answer(request,
+         with_coded_text(fsops::write_text_guarded(settings_of(app), root, rel, content, text_write_mode(mode), hash)),
          [](const fsops::FileStamp& stamp) { return to_json(stamp); });
 }
 
@@ -93,33 +95,35 @@ void read_bytes(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
   auto bytes = fsops::read_bytes((*args)[0], (*args)[1]);
-  if (!bytes) return fail(request, std::move(bytes.error().text));
+  if (!bytes) return fail(request, coded_text(bytes.error()));
   request.responder.respond(std::move(*bytes));
 }
 
-void write_bytes(const AppHandle&, InvokeRequest& request) { answer_null(request, write_bytes_from(request)); }
+void write_bytes(const AppHandle&, InvokeRequest& request) {
+  answer_null(request, with_coded_text(write_bytes_from(request)));
+}
 
 void write_recovery(const AppHandle& app, InvokeRequest& request) {
   auto args = text_args<2>(request, {"name", "content"});
   if (!args) return;
-  answer(request, fsops::write_recovery(settings_of(app), (*args)[0], (*args)[1]),
+  answer(request, with_coded_text(fsops::write_recovery(settings_of(app), (*args)[0], (*args)[1])),
          [](const std::string& path) { return Json(path); });
 }
 
 void read_recovery(const AppHandle& app, InvokeRequest& request) {
   auto args = text_args<1>(request, {"name"});
   if (!args) return;
-  answer(request, fsops::read_recovery(settings_of(app), (*args)[0]), optional_text);
+  answer(request, with_coded_text(fsops::read_recovery(settings_of(app), (*args)[0])), optional_text);
 }
 
 void delete_recovery(const AppHandle& app, InvokeRequest& request) {
   auto args = text_args<1>(request, {"name"});
   if (!args) return;
-  answer_null(request, fsops::delete_recovery(settings_of(app), (*args)[0]));
+  answer_null(request, with_coded_text(fsops::delete_recovery(settings_of(app), (*args)[0])));
 }
 
 void list_recovery(const AppHandle& app, InvokeRequest& request) {
-  answer(request, fsops::list_recovery(settings_of(app)), [](const std::vector<std::string>& names) {
+  answer(request, with_coded_text(fsops::list_recovery(settings_of(app))), [](const std::vector<std::string>& names) {
     Json out = Json::array();
     for (const auto& name : names) out.push_back(name);
     return out;

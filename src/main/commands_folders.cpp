@@ -4,6 +4,7 @@
 #include "vp/fsops/external.hpp"
 #include "vp/fsops/folders.hpp"
 #include "vp/fsops/inspect.hpp"
+#include "vp/main/coded_text.hpp"
 #include "vp/main/command_args.hpp"
 #include "vp/main/command_handlers.hpp"
 #include "vp/shell/reply.hpp"
@@ -37,65 +38,69 @@ void inspect_workspace(const AppHandle&, InvokeRequest& request) {
 void path_exists(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer(request, fsops::path_exists((*args)[0], (*args)[1]), [](bool exists) { return Json(exists); });
+  answer(request, with_coded_text(fsops::path_exists((*args)[0], (*args)[1])),
+         [](bool exists) { return Json(exists); });
 }
 
 void ensure_dir(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer_null(request, fsops::ensure_dir((*args)[0], (*args)[1]));
+  answer_null(request, with_coded_text(fsops::ensure_dir((*args)[0], (*args)[1])));
 }
 
 void list_dir(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer(request, fsops::list_dir((*args)[0], (*args)[1]),
+  answer(request, with_coded_text(fsops::list_dir((*args)[0], (*args)[1])),
          [](const std::vector<fsops::DirEntry>& entries) { return fsops::to_json(entries); });
 }
 
 void rename_file(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<3>(request, {"root", "from", "to"});
   if (!args) return;
-  answer_null(request, fsops::rename_file((*args)[0], (*args)[1], (*args)[2]));
+  answer_null(request, with_coded_text(fsops::rename_file((*args)[0], (*args)[1], (*args)[2])));
 }
 
 void remove_file(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer_null(request, fsops::remove_file((*args)[0], (*args)[1]));
+  answer_null(request, with_coded_text(fsops::remove_file((*args)[0], (*args)[1])));
 }
 
 void remove_empty_dir(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer_null(request, fsops::remove_empty_dir((*args)[0], (*args)[1]));
+  answer_null(request, with_coded_text(fsops::remove_empty_dir((*args)[0], (*args)[1])));
 }
 
 void copy_workspace(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"src", "dst"});
   if (!args) return;
-  answer(request, fsops::copy_workspace((*args)[0], (*args)[1]),
+  answer(request, with_coded_text(fsops::copy_workspace((*args)[0], (*args)[1])),
          [](const fsops::CopyResult& result) { return fsops::to_json(result); });
 }
 
 void read_external(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<1>(request, {"path"});
   if (!args) return;
-  answer(request, fsops::read_external((*args)[0]), [](shell::Bytes bytes) { return shell::Reply(std::move(bytes)); });
+  answer(request, with_coded_text(fsops::read_external((*args)[0])),
+         [](shell::Bytes bytes) { return shell::Reply(std::move(bytes)); });
 }
 
-void write_external(const AppHandle&, InvokeRequest& request) { answer_null(request, write_external_from(request)); }
+void write_external(const AppHandle&, InvokeRequest& request) {
+  answer_null(request, with_coded_text(write_external_from(request)));
+}
 
 void open_folder(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<1>(request, {"path"});
   if (!args) return;
-  answer_null(request, fsops::open_folder((*args)[0]));
+  answer_null(request, with_coded_text(fsops::open_folder((*args)[0])));
 }
 
 void reveal_file(const AppHandle&, InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer_null(request, fsops::reveal_file((*args)[0], (*args)[1]));
+  answer_null(request, with_coded_text(fsops::reveal_file((*args)[0], (*args)[1])));
 }
 
 }  // namespace vp::main::handlers

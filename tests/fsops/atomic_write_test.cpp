@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fsops/coded_text.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/fsops/stamp.hpp"
@@ -20,6 +21,8 @@
 
 namespace vp::fsops {
 namespace {
+
+using test::text_of;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -73,7 +76,7 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
 
   auto failed = write_file_atomic(target(), pieces(2), os::Overwrite::allowed);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text, "IO: read request body: gone");
+  EXPECT_EQ(text_of(failed.error()), "IO: read request body: gone");
   EXPECT_EQ(test::read_file(target()), content);  // untouched
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 
@@ -88,7 +91,7 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   };
   auto overran = write_file_atomic(target(), overrunning, os::Overwrite::allowed);
   ASSERT_FALSE(overran);
-  EXPECT_EQ(overran.error().text, "IO: the content's source overran its buffer");
+  EXPECT_EQ(text_of(overran.error()), "IO: the content's source overran its buffer");
   EXPECT_EQ(test::read_file(target()), content);
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 }
@@ -114,7 +117,7 @@ TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
     std::string out = os::end_writes(std::chrono::milliseconds(50)) ? "finished " : "cut off ";
     resume.set_value();
     writer.join();
-    out += written ? "written" : written.error().text;
+    out += written ? "written" : text_of(written.error());
     return out + " [" + (test::names_in(dir.path()).empty() ? "" : "left") + "]";
   });
   EXPECT_EQ(answer, "cut off NOT_FOUND: replace file: No such file or directory (os error 2) []");
@@ -136,7 +139,7 @@ TEST_F(AtomicWrite, WritesToOneTargetStartedAtOnceEachGetATemporaryFile) {
         start.arrive_and_wait();
         if (auto written = write_file_atomic(target(), bytes_of(content), os::Overwrite::allowed); !written) {
           std::lock_guard lock(mutex);
-          failures.push_back(written.error().text);
+          failures.push_back(text_of(written.error()));
         }
       }
     });
@@ -155,7 +158,7 @@ TEST_F(AtomicWrite, ForbiddenOverwriteRefusesAnythingAtTheTarget) {
     const std::string path = (dir / name).string();
     auto got = write_file_atomic(path, bytes_of("new"), os::Overwrite::forbidden);
     ASSERT_FALSE(got) << name;
-    EXPECT_EQ(got.error().text, "EXISTS: " + path + " already exists");
+    EXPECT_EQ(text_of(got.error()), "EXISTS: " + path + " already exists");
   }
   EXPECT_EQ(test::read_file(target()), "old");
   EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"dangling", "data.json", "folder"}));
@@ -165,19 +168,19 @@ TEST_F(AtomicWrite, FolderAtTargetFailsTheRenameAndCleansUp) {
   std::filesystem::create_directory(dir / "data.json");
   auto got = write_file_atomic(target(), bytes_of("x"), os::Overwrite::allowed);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().text, "IO: replace file: Is a directory (os error 21)");
+  EXPECT_EQ(text_of(got.error()), "IO: replace file: Is a directory (os error 21)");
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(AtomicWrite, ParentMustBeAnExistingFolder) {
   const std::string missing = (dir / "missing").string();
-  EXPECT_EQ(write_file_atomic(missing + "/f", bytes_of("x"), os::Overwrite::allowed).error().text,
+  EXPECT_EQ(text_of(write_file_atomic(missing + "/f", bytes_of("x"), os::Overwrite::allowed).error()),
             "UNAVAILABLE: folder is not available: " + missing);
   test::write_file(dir / "plain", "x");
-  EXPECT_EQ(write_file_atomic((dir / "plain/f").string(), bytes_of("x"), os::Overwrite::allowed).error().text,
+  EXPECT_EQ(text_of(write_file_atomic((dir / "plain/f").string(), bytes_of("x"), os::Overwrite::allowed).error()),
             "UNAVAILABLE: folder is not available: " + (dir / "plain").string());
   for (const char* no_parent : {"", "/", "//"}) {
-    EXPECT_EQ(write_file_atomic(no_parent, bytes_of("x"), os::Overwrite::allowed).error().text,
+    EXPECT_EQ(text_of(write_file_atomic(no_parent, bytes_of("x"), os::Overwrite::allowed).error()),
               "INVALID_PATH: path has no parent folder");
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
@@ -186,7 +189,7 @@ TEST_F(AtomicWrite, ParentMustBeAnExistingFolder) {
 TEST_F(AtomicWrite, NulInNameFailsAtCreation) {
   auto got = write_file_atomic(dir.str() + std::string("/a\0b", 4), bytes_of("x"), os::Overwrite::allowed);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().text, "IO: create temporary file: file name contained an unexpected NUL byte");
+  EXPECT_EQ(text_of(got.error()), "IO: create temporary file: file name contained an unexpected NUL byte");
   EXPECT_TRUE(test::names_in(dir.path()).empty());
 }
 

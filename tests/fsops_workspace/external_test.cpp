@@ -13,17 +13,20 @@
 #include <optional>
 #include <thread>
 
+#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vp::fsops {
 namespace {
+
+using test::text_of;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 template <class T>
 std::string answer(const CodedResult<T>& got) {
-  return got ? "ok" : got.error().text;
+  return got ? "ok" : text_of(got.error());
 }
 
 TEST(ReadExternal, WholeFileEmptyFileAndMissingFile) {

@@ -1,5 +1,5 @@
 // The readers of the file commands' raw bodies, percent-encoded headers and write modes, alone and through
-// the handlers of write_bytes and write_external.
+// the handlers of write_bytes and write_external; and the text of a coded error.
 #include "vp/main/command_args.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "support/temp_dir.hpp"
+#include "vp/main/coded_text.hpp"
 #include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
 
@@ -21,7 +22,26 @@ shell::Headers headers_of(const HeaderList& list) {
   return headers;
 }
 
-std::string text_of(const fsops::CodedError& error) { return error.text; }
+std::string text_of(const fsops::CodedError& error) { return coded_text(error); }
+
+TEST(CodedText, TheCodesNameColonAndTheMessage) {
+  using enum fsops::Code;
+  const std::pair<fsops::Code, const char*> cases[] = {
+      {NOT_FOUND, "NOT_FOUND: m"},
+      {EXISTS, "EXISTS: m"},
+      {CONFLICT, "CONFLICT: m"},
+      {UNAVAILABLE, "UNAVAILABLE: m"},
+      {LOCKED, "LOCKED: m"},
+      {PERMISSION, "PERMISSION: m"},
+      {VERIFY, "VERIFY: m"},
+      {DEST_NOT_EMPTY, "DEST_NOT_EMPTY: m"},
+      {INVALID_PATH, "INVALID_PATH: m"},
+      {IO, "IO: m"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(coded_text(fsops::coded_error(code, "m")), text);
+  EXPECT_EQ(with_coded_text(fsops::CodedResult<int>(std::unexpected(fsops::coded_error(IO, "x")))).error(), "IO: x");
+  EXPECT_EQ(with_coded_text(fsops::CodedResult<int>(7)), 7);
+}
 
 TEST(EncodedHeader, DecodesPercentAndReplacesInvalidUtf8) {
   struct Case {
