@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <compare>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,7 +100,7 @@ LastSaved& last_saved() {
   return saved;
 }
 
-std::future<std::string> hash_beside(std::string_view content) {
+Beside<std::string> hash_beside(std::string_view content) {
   return beside([content] { return fnv1a64_hex(content); });
 }
 
@@ -131,7 +130,7 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
 // content's hash once the current file has been read.
 CodedResult<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
                                 const TargetKey& file, std::string_view content, std::string_view expected_hash,
-                                std::future<std::string>& content_hash) {
+                                Beside<std::string>& content_hash) {
   auto current = os::read_file(target);
   if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
   std::string current_hash;
@@ -141,9 +140,7 @@ CodedResult<void> check_current(const SettingsSource& settings, std::string_view
   } else {
     auto [current_of, content_of] = fnv1a64_hex_pair(*current, bytes_of(content));
     current_hash = std::move(current_of);
-    std::promise<std::string> computed;
-    computed.set_value(std::move(content_of));
-    content_hash = computed.get_future();
+    content_hash = Beside<std::string>::done(std::move(content_of));
   }
   if (current_hash != expected_hash) {
     return std::unexpected(coded_error(Code::CONFLICT, "the data file was changed outside Velloran Planner"));
@@ -158,7 +155,7 @@ CodedResult<void> check_current(const SettingsSource& settings, std::string_view
 // file's hash did not match, the prepared write is dropped, which removes it.
 CodedResult<os::PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root,
                                                const os::Path& target, const TargetKey& file, std::string_view content,
-                                               std::string_view expected_hash, std::future<std::string>& content_hash) {
+                                               std::string_view expected_hash, Beside<std::string>& content_hash) {
   auto checking =
       beside([&] { return check_current(settings, root, target, file, content, expected_hash, content_hash); });
   auto prepared = prepare_atomic_write(target, bytes_of(content), os::Overwrite::allowed);
@@ -168,7 +165,7 @@ CodedResult<os::PreparedWrite> prepare_guarded(const SettingsSource& settings, s
 
 // The stamp of the bytes read back, which must be the content's.
 CodedResult<FileStamp> read_back(const os::Path& target, const TargetKey& file, std::string_view content,
-                                 std::future<std::string>& content_hash) {
+                                 Beside<std::string>& content_hash) {
   auto back = os::read_file(target);
   if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
   if (!std::ranges::equal(*back, bytes_of(content))) {
@@ -226,7 +223,7 @@ CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::s
   auto lock = target_locks().for_target(file);
   std::lock_guard guard(*lock);
 
-  std::future<std::string> content_hash;
+  Beside<std::string> content_hash;
   const bool guarded = overwrite == os::Overwrite::allowed && expected_hash;
   if (!guarded) content_hash = hash_beside(content);
   auto prepared = guarded ? prepare_guarded(settings, root, *target, file, content, *expected_hash, content_hash)

@@ -1,10 +1,11 @@
 // The update commands of the program: the update notification and the hand-over to an installer.
 #include <chrono>
-#include <system_error>
 #include <thread>
 
 #include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
+#include "vp/os/log.hpp"
+#include "vp/os/thread.hpp"
 #include "vp/shell/reply.hpp"
 #include "vp/update/installer_handover.hpp"
 #include "vp/update/notify.hpp"
@@ -49,10 +50,9 @@ void install_from_file(const AppHandle& app, InvokeRequest& request) {
   if (!args) return;
   auto started = update::start_installer((*args)[0]);
   if (started) {
-    try {
-      std::thread(exit_after_installer_start, app).detach();
-    } catch (const std::system_error&) {
+    if (auto waiting = os::start_detached("vp-exit-later", [app] { exit_after_installer_start(app); }); !waiting) {
       // The installer already runs and needs the program gone: end now rather than never.
+      os::log::ignored("end the program a moment after the installer started", waiting.error());
       app->exit(0);
     }
   }
