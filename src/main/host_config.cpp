@@ -3,7 +3,7 @@
 #include "vp/encoding/encoding.hpp"
 #include "vp/main/permissions.hpp"
 #include "vp/shell/process.hpp"
-#include "vp/shell/version.hpp"
+#include "vp/version/semver.hpp"
 
 #ifndef VP_UPDATE_ENDPOINT
 #error "VP_UPDATE_ENDPOINT must be defined by the build"
@@ -116,7 +116,7 @@ std::expected<void, std::string> check_url(std::string_view text) {
 }
 
 std::expected<shell::PackageInfo, std::string> package_info() {
-  auto version = shell::parse_version(kVersion);
+  auto version = version::parse_version(kVersion);
   if (!version) return std::unexpected(version.error());
   return shell::PackageInfo{
       .name = std::string(kProductName),
