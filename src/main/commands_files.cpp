@@ -25,7 +25,7 @@ fsops::RememberedFolder& remembered_settings_folder() {
   return remembered;
 }
 
-fsops::SettingsSource settings_of(const AppHandle& app) {
+fsops::SettingsSource settings_of(const shell::AppHandle& app) {
   return {[app] { return app->app_data_dir(); }, &remembered_settings_folder()};
 }
 
@@ -37,7 +37,7 @@ using shell::reply::text_args;
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 // The body first, then the headers.
-fsops::CodedResult<void> write_bytes_from(InvokeRequest& request) {
+fsops::CodedResult<void> write_bytes_from(shell::InvokeRequest& request) {
   auto body = binary_body(request);
   if (!body) return std::unexpected(body.error());
   auto root = encoded_header(request.headers, "x-root");
@@ -49,36 +49,36 @@ fsops::CodedResult<void> write_bytes_from(InvokeRequest& request) {
 
 }  // namespace
 
-void app_info(const AppHandle& app, InvokeRequest& request) {
+void app_info(const shell::AppHandle& app, shell::InvokeRequest& request) {
   answer(request, with_coded_text(fsops::app_info(settings_of(app), app->context().config.version)),
          [](const fsops::AppInfo& info) { return to_json(info); });
 }
 
-void load_app_config(const AppHandle& app, InvokeRequest& request) {
+void load_app_config(const shell::AppHandle& app, shell::InvokeRequest& request) {
   answer(request, with_coded_text(fsops::load_app_config(settings_of(app))), optional_text);
 }
 
-void save_app_config(const AppHandle& app, InvokeRequest& request) {
+void save_app_config(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<1>(request, {"content"});
   if (!args) return;
   answer_null(request, with_coded_text(fsops::save_app_config(settings_of(app), (*args)[0])));
 }
 
-void read_text(const AppHandle&, InvokeRequest& request) {
+void read_text(const shell::AppHandle&, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
   answer(request, with_coded_text(fsops::read_text((*args)[0], (*args)[1])),
          [](const fsops::ReadTextResult& result) { return to_json(result); });
 }
 
-void file_stamp(const AppHandle&, InvokeRequest& request) {
+void file_stamp(const shell::AppHandle&, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
   answer(request, with_coded_text(fsops::file_stamp((*args)[0], (*args)[1])),
          [](const std::optional<fsops::FileStamp>& stamp) { return stamp ? to_json(*stamp) : Json(nullptr); });
 }
 
-void write_text_guarded(const AppHandle& app, InvokeRequest& request) {
+void write_text_guarded(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<4>(request, {"root", "rel", "content", "mode"});
   if (!args) return;
   auto expected_hash = shell::arg_optional_string(request, "expectedHash");
@@ -91,7 +91,7 @@ void write_text_guarded(const AppHandle& app, InvokeRequest& request) {
          [](const fsops::FileStamp& stamp) { return to_json(stamp); });
 }
 
-void read_bytes(const AppHandle&, InvokeRequest& request) {
+void read_bytes(const shell::AppHandle&, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
   auto bytes = fsops::read_bytes((*args)[0], (*args)[1]);
@@ -99,30 +99,30 @@ void read_bytes(const AppHandle&, InvokeRequest& request) {
   request.responder.respond(std::move(*bytes));
 }
 
-void write_bytes(const AppHandle&, InvokeRequest& request) {
+void write_bytes(const shell::AppHandle&, shell::InvokeRequest& request) {
   answer_null(request, with_coded_text(write_bytes_from(request)));
 }
 
-void write_recovery(const AppHandle& app, InvokeRequest& request) {
+void write_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"name", "content"});
   if (!args) return;
   answer(request, with_coded_text(fsops::write_recovery(settings_of(app), (*args)[0], (*args)[1])),
          [](const std::string& path) { return Json(path); });
 }
 
-void read_recovery(const AppHandle& app, InvokeRequest& request) {
+void read_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<1>(request, {"name"});
   if (!args) return;
   answer(request, with_coded_text(fsops::read_recovery(settings_of(app), (*args)[0])), optional_text);
 }
 
-void delete_recovery(const AppHandle& app, InvokeRequest& request) {
+void delete_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<1>(request, {"name"});
   if (!args) return;
   answer_null(request, with_coded_text(fsops::delete_recovery(settings_of(app), (*args)[0])));
 }
 
-void list_recovery(const AppHandle& app, InvokeRequest& request) {
+void list_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
   answer(request, with_coded_text(fsops::list_recovery(settings_of(app))), [](const std::vector<std::string>& names) {
     Json out = Json::array();
     for (const auto& name : names) out.push_back(name);

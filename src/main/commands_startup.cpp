@@ -29,7 +29,7 @@ namespace handlers {
 
 using shell::reply::answer_null;
 
-void startup_ready(const AppHandle& app, InvokeRequest& request) {
+void startup_ready(const shell::AppHandle& app, shell::InvokeRequest& request) {
   answer_null(request, show_main_window_once(app, request.caller));
 }
 

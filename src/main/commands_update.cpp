@@ -18,9 +18,12 @@ constexpr auto kExitDelay = std::chrono::milliseconds(400);
 // A click on the notification: bring the main window forward when there is one, then tell the page.
 void on_toast_activated(const shell::AppHandle& app) {
   if (auto window = main_window(app)) {
-    (void)window->request_unminimize();
-    (void)window->request_show();
-    (void)window->request_focus();
+    // The page is told in any case; a window that cannot come forward only stays where it is.
+    const bool unminimized = window->request_unminimize();
+    const bool shown = window->request_show();
+    const bool focused = window->request_focus();
+    if (!unminimized || !shown || !focused)
+      os::log::ignored("bring the main window forward", "a request could not be handed to the main thread");
   }
   app->emit("vp://open-updates", shell::Json(nullptr));
 }
@@ -38,14 +41,14 @@ using shell::reply::answer;
 using shell::reply::answer_null;
 using shell::reply::text_args;
 
-void notify_update(const AppHandle& app, InvokeRequest& request) {
+void notify_update(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"title", "body"});
   if (!args) return;
   auto& [title, body] = *args;
   answer(request, update::notify_update(app, std::move(title), std::move(body), [app] { on_toast_activated(app); }));
 }
 
-void install_from_file(const AppHandle& app, InvokeRequest& request) {
+void install_from_file(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<1>(request, {"path"});
   if (!args) return;
   auto started = update::start_installer((*args)[0]);

@@ -7,42 +7,39 @@
 
 namespace vp::main::handlers {
 
-using shell::AppHandle;
-using shell::InvokeRequest;
-
 // commands_startup.cpp
-void startup_ready(const AppHandle&, InvokeRequest&);
+void startup_ready(const shell::AppHandle&, shell::InvokeRequest&);
 
 // commands_update.cpp
-void notify_update(const AppHandle&, InvokeRequest&);
-void install_from_file(const AppHandle&, InvokeRequest&);
+void notify_update(const shell::AppHandle&, shell::InvokeRequest&);
+void install_from_file(const shell::AppHandle&, shell::InvokeRequest&);
 
 // commands_files.cpp
-void app_info(const AppHandle&, InvokeRequest&);
-void load_app_config(const AppHandle&, InvokeRequest&);
-void save_app_config(const AppHandle&, InvokeRequest&);
-void read_text(const AppHandle&, InvokeRequest&);
-void file_stamp(const AppHandle&, InvokeRequest&);
-void write_text_guarded(const AppHandle&, InvokeRequest&);
-void read_bytes(const AppHandle&, InvokeRequest&);
-void write_bytes(const AppHandle&, InvokeRequest&);
-void write_recovery(const AppHandle&, InvokeRequest&);
-void read_recovery(const AppHandle&, InvokeRequest&);
-void delete_recovery(const AppHandle&, InvokeRequest&);
-void list_recovery(const AppHandle&, InvokeRequest&);
+void app_info(const shell::AppHandle&, shell::InvokeRequest&);
+void load_app_config(const shell::AppHandle&, shell::InvokeRequest&);
+void save_app_config(const shell::AppHandle&, shell::InvokeRequest&);
+void read_text(const shell::AppHandle&, shell::InvokeRequest&);
+void file_stamp(const shell::AppHandle&, shell::InvokeRequest&);
+void write_text_guarded(const shell::AppHandle&, shell::InvokeRequest&);
+void read_bytes(const shell::AppHandle&, shell::InvokeRequest&);
+void write_bytes(const shell::AppHandle&, shell::InvokeRequest&);
+void write_recovery(const shell::AppHandle&, shell::InvokeRequest&);
+void read_recovery(const shell::AppHandle&, shell::InvokeRequest&);
+void delete_recovery(const shell::AppHandle&, shell::InvokeRequest&);
+void list_recovery(const shell::AppHandle&, shell::InvokeRequest&);
 
 // commands_folders.cpp
-void inspect_workspace(const AppHandle&, InvokeRequest&);
-void path_exists(const AppHandle&, InvokeRequest&);
-void ensure_dir(const AppHandle&, InvokeRequest&);
-void list_dir(const AppHandle&, InvokeRequest&);
-void rename_file(const AppHandle&, InvokeRequest&);
-void remove_file(const AppHandle&, InvokeRequest&);
-void remove_empty_dir(const AppHandle&, InvokeRequest&);
-void copy_workspace(const AppHandle&, InvokeRequest&);
-void read_external(const AppHandle&, InvokeRequest&);
-void write_external(const AppHandle&, InvokeRequest&);
-void open_folder(const AppHandle&, InvokeRequest&);
-void reveal_file(const AppHandle&, InvokeRequest&);
+void inspect_workspace(const shell::AppHandle&, shell::InvokeRequest&);
+void path_exists(const shell::AppHandle&, shell::InvokeRequest&);
+void ensure_dir(const shell::AppHandle&, shell::InvokeRequest&);
+void list_dir(const shell::AppHandle&, shell::InvokeRequest&);
+void rename_file(const shell::AppHandle&, shell::InvokeRequest&);
+void remove_file(const shell::AppHandle&, shell::InvokeRequest&);
+void remove_empty_dir(const shell::AppHandle&, shell::InvokeRequest&);
+void copy_workspace(const shell::AppHandle&, shell::InvokeRequest&);
+void read_external(const shell::AppHandle&, shell::InvokeRequest&);
+void write_external(const shell::AppHandle&, shell::InvokeRequest&);
+void open_folder(const shell::AppHandle&, shell::InvokeRequest&);
+void reveal_file(const shell::AppHandle&, shell::InvokeRequest&);
 
 }  // namespace vp::main::handlers
