@@ -47,7 +47,7 @@ Result<Path> user_data_dir() {
   return Path(home) / ".local" / "share";
 }
 
-Status spawn_detached(const Path& program, const std::vector<std::string>& args) {
+Status start_program(const Path& program, const std::vector<std::string>& args) {
   if (auto ok = refuse_nul(program); !ok) return ok;
   std::vector<char*> argv;
   std::string arg0 = program.native();

@@ -136,7 +136,7 @@ TEST(WriteBytes, HeadersModesAndRefusals) {
   const shell::Bytes png{0x89, 'P', 'N', 'G'};
   const std::string image = (ws / "img.png").string();
   test::write_file(image, "old");
-  const std::string enc_root = root;  // temporary folders need no encoding; decoding is tested above
+  const std::string& enc_root = root;  // temporary folders need no encoding; decoding is tested above
   struct Case {
     std::optional<shell::Bytes> body;  // nothing: named arguments
     HeaderList headers;
