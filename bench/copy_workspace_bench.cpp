@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       auto result = vp::fsops::copy_workspace(src.string(), dst.string());
       ours.push_back(seconds_since(start));
       ours_cpu.push_back(cpu_seconds(RUSAGE_SELF) - cpu);
-      if (!result) std::fprintf(stderr, "copy_workspace failed: %s\n", result.error().text.c_str());
+      if (!result) std::fprintf(stderr, "copy_workspace failed: %s\n", result.error().message.c_str());
       return result.has_value();
     };
     auto run_baseline = [&] {

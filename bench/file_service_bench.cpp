@@ -92,14 +92,15 @@ void BM_WriteTextGuarded(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const std::string root = (scratch().dir / "ws").string();
   const std::string a = content_of(size, 'a'), b = content_of(size, 'b');
-  auto first = fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", a, "replace", std::nullopt);
+  auto first = fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", a, os::Overwrite::allowed,
+                                         std::nullopt);
   std::string hash = first->hash;
   side_by_side(
       state, [&](bool flip) { plain_write(root, "plain.json", flip ? b : a); },
       [&](bool flip) -> std::string {
-        auto saved =
-            fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", flip ? b : a, "replace", hash);
-        if (!saved) return saved.error().text;
+        auto saved = fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", flip ? b : a,
+                                               os::Overwrite::allowed, hash);
+        if (!saved) return saved.error().message;
         hash = saved->hash;
         return "";
       });
@@ -117,8 +118,8 @@ void BM_WriteTextGuardedAfterOutsideChange(benchmark::State& state) {
       state, [&](bool flip) { plain_write(root, "plain.json", flip ? b : a); },
       [&](bool flip) -> std::string {
         auto saved = fsops::write_text_guarded(scratch().settings, root, "velloran-planner.json", flip ? b : a,
-                                               "replace", outside_hash[flip]);
-        return saved ? "" : saved.error().text;
+                                               os::Overwrite::allowed, outside_hash[flip]);
+        return saved ? "" : saved.error().message;
       },
       [&](bool flip) { plain_write(root, "velloran-planner.json", outside[flip]); });
 }
@@ -129,12 +130,12 @@ void BM_WriteBytes(benchmark::State& state) {
   const std::string root = (scratch().dir / "ws").string();
   const os::Bytes a(size, 0x5a), b(size, 0xa5);
   const std::string plain_a(size, 0x5a), plain_b(size, static_cast<char>(0xa5));
-  fsops::HeaderList headers{{"x-root", root}, {"x-rel", "image.png"}, {"x-mode", "replace"}};
   side_by_side(
       state, [&](bool flip) { plain_write(root, "plain.png", flip ? plain_b : plain_a); },
       [&](bool flip) -> std::string {
-        auto written = fsops::write_bytes(fsops::RawRequest{flip ? &b : &a, &headers});
-        return written ? "" : written.error().text;
+        auto written =
+            fsops::write_bytes(root, "image.png", os::Overwrite::allowed, std::span<const std::uint8_t>(flip ? b : a));
+        return written ? "" : written.error().message;
       });
 }
 
@@ -157,7 +158,7 @@ void BM_ReadText(benchmark::State& state) {
       [&](bool) -> std::string {
         auto read = fsops::read_text(root, "read.json");
         benchmark::DoNotOptimize(read);
-        return read ? "" : read.error().text;
+        return read ? "" : read.error().message;
       });
 }
 

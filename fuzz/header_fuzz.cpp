@@ -9,11 +9,11 @@
 #include <string>
 
 #include "vp/encoding/encoding.hpp"
-#include "vp/fsops/request.hpp"
+#include "vp/main/command_args.hpp"
 
 namespace {
 
-using namespace vp::fsops;
+using namespace vp;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -39,9 +39,10 @@ std::string percent_encoded(const std::string& text) {
   return out;
 }
 
-Outcome<std::string> header(const std::string& name, const std::string& value) {
-  const HeaderList headers{{name, value}};
-  return read_encoded_header(RawRequest{nullptr, &headers}, "x-rel");
+fsops::CodedResult<std::string> header(const std::string& name, const std::string& value) {
+  shell::Headers headers;
+  headers.add(name, value);
+  return main::encoded_header(headers, "x-rel");
 }
 
 }  // namespace
@@ -53,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto decoded = header(name, value);
   if (vp::encoding::lower_ascii(name) != "x-rel") {
-    check(!decoded && decoded.error().text == "IO: missing header x-rel");
+    check(!decoded && decoded.error() == fsops::CodedError{fsops::Code::IO, "missing header x-rel"});
     return 0;
   }
   if (!header_text(value)) {
-    check(!decoded && decoded.error().text == "IO: failed to convert header to a str");
+    check(!decoded && decoded.error() == fsops::CodedError{fsops::Code::IO, "failed to convert header to a str"});
     return 0;
   }
   check(decoded.has_value() && vp::encoding::is_utf8(*decoded));

@@ -10,10 +10,14 @@
 
 #include "vp/update/manifest.hpp"
 #include "vp/update/version.hpp"
+#include "vp/version/semver.hpp"
 
 namespace {
 
 using namespace vp::update;
+using vp::version::is_newer;
+using vp::version::parse_version;
+using vp::version::Version;
 
 constexpr std::string_view kRunning = "1.4.0";
 constexpr std::string_view kPlatform = "linux-x86_64";

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vp/shell/version.hpp"
+#include "vp/version/semver.hpp"
 
 namespace {
 
-using vp::shell::is_newer;
-using vp::shell::parse_version;
-using vp::shell::Version;
+using vp::version::is_newer;
+using vp::version::parse_version;
+using vp::version::Version;
 
 void check(bool ok) {
   if (!ok) std::abort();

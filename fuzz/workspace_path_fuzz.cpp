@@ -48,14 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rel = input.ConsumeRemainingBytesAsString();
 
   const auto resolved = resolve_workspace_path(root, rel);
-  const bool empty_root = !resolved && resolved.error().text == "INVALID_PATH: empty workspace path";
+  const bool empty_root = !resolved && resolved.error() == CodedError{Code::INVALID_PATH, "empty workspace path"};
   // A root of nothing but white space is empty; one with a visible ASCII character never is.
   if (ascii_blank(root)) check(empty_root);
   if (has_visible_ascii(root)) check(!empty_root);
   if (!resolved) {
-    const std::string& text = resolved.error().text;
     if (!empty_root) {
-      check(text == "INVALID_PATH: unsafe relative path: " + rel);
+      check(resolved.error() == CodedError{Code::INVALID_PATH, "unsafe relative path: " + rel});
       check(!rel.empty() && has_unsafe_piece(rel));
     }
     return 0;

@@ -163,11 +163,4 @@ std::string xml_escape(std::string_view text) {
   return out;
 }
 
-const std::string* find_header(const HeaderList& headers, std::string_view name) {
-  for (const auto& [key, value] : headers) {
-    if (equals_ignoring_ascii_case(key, name)) return &value;
-  }
-  return nullptr;
-}
-
 }  // namespace vp::encoding

@@ -11,20 +11,22 @@
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/stamp.hpp"
 #include "vp/fsops/text.hpp"
+#include "vp/os/atomic_write.hpp"
 #include "vp/os/file_id.hpp"
+#include "vp/os/path_parts.hpp"
 #include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
 namespace {
 
-Outcome<os::Path> canonical_destination(const std::string& dst) {
+CodedResult<os::Path> canonical_destination(const std::string& dst) {
   if (os::metadata(os::Path(dst))) {
     auto path = os::canonical(os::Path(dst));
     if (!path) return fail_io(path.error(), "resolve path");
     return *path;
   }
   // A destination that does not exist yet: only its last level may be new.
-  auto split = split_path(dst);
+  auto split = os::split_path(dst);
   if (!split) return fail(Code::INVALID_PATH, "destination has no parent");
   if (split->name.empty()) return fail(Code::INVALID_PATH, "destination has no name");
   auto parent = os::canonical(os::Path(split->parent));
@@ -44,7 +46,7 @@ bool starts_with_path(const os::Path& path, const os::Path& prefix) {
 }
 
 // Missing, or a folder that holds nothing but ignorable names.
-Outcome<void> check_destination(const os::Path& dst) {
+CodedResult<void> check_destination(const os::Path& dst) {
   auto meta = os::metadata(dst);
   if (!meta) return {};
   if (meta->type != os::FileType::directory) return fail(Code::INVALID_PATH, "destination is not a folder");
@@ -56,7 +58,7 @@ Outcome<void> check_destination(const os::Path& dst) {
   return {};
 }
 
-Outcome<void> make_folder(const os::Path& folder) {
+CodedResult<void> make_folder(const os::Path& folder) {
   if (auto made = os::create_dir_all(folder); !made) return fail_io(made.error(), "create folder");
   return {};
 }
@@ -71,7 +73,7 @@ void add_to_chain(FolderChain& chain, const os::Path& folder) {
   if (auto id = os::file_id(folder)) chain.push_back(*id);
 }
 
-Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResult& counters, FolderChain chain) {
+CodedResult<void> copy_tree(const os::Path& source, const os::Path& target, CopyResult& counters, FolderChain chain) {
   const auto id = os::file_id(source);
   if (id && in_chain(chain, *id)) return {};
   if (auto made = make_folder(target); !made) return made;
@@ -89,19 +91,19 @@ Outcome<void> copy_tree(const os::Path& source, const os::Path& target, CopyResu
     if (!copied) return copied;
   }
   // One flush of the folder makes all the names written into it durable.
-  (void)os::sync_dir(target);
+  os::sync_dir_after_rename(target);
   return {};
 }
 
 }  // namespace
 
-Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
+CodedResult<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
   auto bytes = os::read_file(source);
   if (!bytes) return fail_io(bytes.error(), "read " + path_text(source));
   // The folder is flushed once by the caller, after all its files.
-  auto prepared = prepare_atomic_write(target, *bytes, Overwrite::forbidden);
+  auto prepared = prepare_atomic_write(target, *bytes, os::Overwrite::forbidden);
   if (!prepared) return std::unexpected(prepared.error());
-  if (auto written = prepared->commit(FolderSync::by_caller); !written) return written;
+  if (auto written = commit_atomic_write(*prepared, os::FolderSync::by_caller); !written) return written;
   auto back = os::read_file(target);
   if (!back) return fail_io(back.error(), "verify " + path_text(target));
   const auto [written_hash, source_hash] = fnv1a64_hex_pair(*back, *bytes);
@@ -113,11 +115,11 @@ Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target,
   return {};
 }
 
-Outcome<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
+CodedResult<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters) {
   return copy_tree(source, target, counters, {});
 }
 
-Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& dst) {
+CodedResult<CopyResult> copy_workspace(const std::string& src, const std::string& dst) {
   if (auto ok = require_workspace_folder(src); !ok) return std::unexpected(ok.error());
   auto source = os::canonical(os::Path(src));
   if (!source) return fail_io(source.error(), "resolve workspace");
@@ -146,7 +148,7 @@ Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& ds
         os::is_directory(from) ? copy_tree(from, target / folder, counters, roots) : make_folder(target / folder);
     if (!copied) return std::unexpected(copied.error());
   }
-  (void)os::sync_dir(target);
+  os::sync_dir_after_rename(target);
   return counters;
 }
 

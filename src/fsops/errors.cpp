@@ -18,12 +18,7 @@ std::string_view code_name(Code code) {
   return "IO";
 }
 
-CodedError coded_error(Code code, std::string_view message) {
-  std::string text(code_name(code));
-  text += ": ";
-  text += message;
-  return CodedError{std::move(text)};
-}
+CodedError coded_error(Code code, std::string_view message) { return CodedError{code, std::string(message)}; }
 
 CodedError map_io_error(const os::Error& failure, std::string_view context) {
   Code code = Code::IO;

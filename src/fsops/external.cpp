@@ -7,21 +7,17 @@
 
 namespace vp::fsops {
 
-Outcome<os::Bytes> read_external(const std::string& path) {
+CodedResult<os::Bytes> read_external(const std::string& path) {
   auto bytes = os::read_file(os::Path(path));
   if (!bytes) return fail_io(bytes.error(), "read " + path);
   return std::move(*bytes);
 }
 
-Outcome<void> write_external(const RawRequest& request) {
-  auto body = expect_binary_body(request);  // before the header
-  if (!body) return std::unexpected(body.error());
-  auto path = read_encoded_header(request, "x-path");
-  if (!path) return std::unexpected(path.error());
-  return write_file_atomic(os::Path(*path), *body, Overwrite::allowed);
+CodedResult<void> write_external(const std::string& path, const os::WriteSource& content) {
+  return write_file_atomic(os::Path(path), content, os::Overwrite::allowed);
 }
 
-Outcome<void> open_folder(const std::string& path) {
+CodedResult<void> open_folder(const std::string& path) {
   const os::Path folder(path);
   if (!os::metadata(folder)) {
     if (auto made = os::create_dir_all(folder); !made) {
@@ -32,7 +28,7 @@ Outcome<void> open_folder(const std::string& path) {
   return {};
 }
 
-Outcome<void> reveal_file(std::string_view root, std::string_view rel) {
+CodedResult<void> reveal_file(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   if (!os::metadata(*path)) return fail(Code::NOT_FOUND, std::string(rel) + " not found");

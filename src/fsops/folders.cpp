@@ -1,18 +1,19 @@
 #include "vp/fsops/folders.hpp"
 
 #include "fail.hpp"
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/text.hpp"
 
 namespace vp::fsops {
 
-Outcome<bool> path_exists(std::string_view root, std::string_view rel) {
+CodedResult<bool> path_exists(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   return os::metadata(*path).has_value();
 }
 
-Outcome<void> ensure_dir(std::string_view root, std::string_view rel) {
+CodedResult<void> ensure_dir(std::string_view root, std::string_view rel) {
   if (auto ok = require_workspace_folder(root); !ok) return ok;
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
@@ -22,7 +23,7 @@ Outcome<void> ensure_dir(std::string_view root, std::string_view rel) {
   return {};
 }
 
-Outcome<std::vector<DirEntry>> list_dir(std::string_view root, std::string_view rel) {
+CodedResult<std::vector<DirEntry>> list_dir(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto listing = os::open_dir(*path);
@@ -44,13 +45,13 @@ Outcome<std::vector<DirEntry>> list_dir(std::string_view root, std::string_view 
         continue;
       }
     }
-    out.name = utf8_lossy((*entry)->name);
+    out.name = encoding::utf8_lossy((*entry)->name);
     entries.push_back(std::move(out));
   }
   return entries;
 }
 
-Outcome<void> rename_file(std::string_view root, std::string_view from, std::string_view to) {
+CodedResult<void> rename_file(std::string_view root, std::string_view from, std::string_view to) {
   if (auto ok = require_workspace_folder(root); !ok) return ok;
   auto source = resolve_workspace_path(root, from);
   if (!source) return std::unexpected(source.error());
@@ -66,7 +67,7 @@ Outcome<void> rename_file(std::string_view root, std::string_view from, std::str
   return {};
 }
 
-Outcome<void> remove_file(std::string_view root, std::string_view rel) {
+CodedResult<void> remove_file(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   if (os::is_directory(*path)) return fail(Code::INVALID_PATH, "refusing to remove a folder");
@@ -75,7 +76,7 @@ Outcome<void> remove_file(std::string_view root, std::string_view rel) {
   return {};
 }
 
-Outcome<void> remove_empty_dir(std::string_view root, std::string_view rel) {
+CodedResult<void> remove_empty_dir(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto removed = os::remove_empty_dir(*path);

@@ -1,6 +1,8 @@
 #include "vp/fsops/inspect.hpp"
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/text.hpp"
+#include "vp/os/log.hpp"
 #include "vp/os/pending_writes.hpp"
 #include "vp/os/process.hpp"
 
@@ -16,8 +18,9 @@ bool write_probe(const os::Path& root) {
   os::Path probe = root / (".vp-write-test-" + std::to_string(os::process_id()));
   auto file = os::create_pending_file(probe);
   if (!file) return false;
-  (void)file->close();
-  (void)os::remove_file(probe);
+  // The probe has answered: what befalls the empty file afterwards changes nothing.
+  if (auto closed = file->close(); !closed) os::log::ignored("close the write probe", closed.error());
+  if (auto removed = os::remove_file(probe); !removed) os::log::ignored("remove the write probe", removed.error());
   os::forget_pending_file(probe);
   return true;
 }
@@ -34,7 +37,7 @@ bool is_ignorable_name(std::string_view name) {
 bool has_meaningful_entry(os::DirReader& listing) {
   while (auto entry = listing.next()) {
     if (!*entry) continue;
-    if (!is_ignorable_name(utf8_lossy((*entry)->name))) return true;
+    if (!is_ignorable_name(encoding::utf8_lossy((*entry)->name))) return true;
   }
   return false;
 }
@@ -59,7 +62,7 @@ WorkspaceInspection inspect_workspace(const std::string& root_text) {
       if (!entry) break;
       if (!*entry) continue;  // unreadable entries do not use up the limit
       ++examined;
-      std::string name = utf8_lossy((*entry)->name);
+      std::string name = encoding::utf8_lossy((*entry)->name);
       if (is_ignorable_name(name)) continue;
       ++out.entryCount;
       if (out.childWorkspaces.size() < CHILD_WORKSPACE_LIMIT && is_child_workspace(root / (*entry)->name)) {

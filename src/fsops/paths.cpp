@@ -25,26 +25,12 @@ bool is_unsafe_piece(std::string_view piece) {
 
 }  // namespace
 
-std::optional<PathParts> split_path(std::string_view path) {
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  if (path.empty()) return std::nullopt;
-  const auto slash = path.rfind('/');
-  PathParts out;
-  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (last != "." && last != "..") out.name = last;
-  if (slash == std::string_view::npos) return out;
-  std::string_view parent = path.substr(0, slash);
-  while (!parent.empty() && parent.back() == '/') parent.remove_suffix(1);
-  out.parent = parent.empty() ? os::Path("/") : os::Path(std::string(parent));
-  return out;
-}
-
-Outcome<void> require_workspace_folder(std::string_view root) {
+CodedResult<void> require_workspace_folder(std::string_view root) {
   if (os::is_directory(os::Path(std::string(root)))) return {};
   return std::unexpected(coded_error(Code::UNAVAILABLE, "workspace folder is not available: " + std::string(root)));
 }
 
-Outcome<os::Path> resolve_workspace_path(std::string_view root, std::string_view rel) {
+CodedResult<os::Path> resolve_workspace_path(std::string_view root, std::string_view rel) {
   if (is_blank(root)) return std::unexpected(coded_error(Code::INVALID_PATH, "empty workspace path"));
   std::string result(root);
   if (rel.empty()) return os::Path(std::move(result));

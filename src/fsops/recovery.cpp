@@ -1,5 +1,6 @@
 #include "vp/fsops/recovery.hpp"
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/text.hpp"
 
@@ -14,7 +15,7 @@ CodedError invalid_name() { return coded_error(Code::INVALID_PATH, "invalid reco
 
 // The file's path after the name rule and the folder; the rule comes first so that a refused name
 // touches nothing.
-Outcome<os::Path> recovery_file(const SettingsSource& source, std::string_view name) {
+CodedResult<os::Path> recovery_file(const SettingsSource& source, std::string_view name) {
   if (!is_valid_recovery_name(name)) return std::unexpected(invalid_name());
   auto dir = recovery_dir(source);
   if (!dir) return std::unexpected(dir.error());
@@ -23,10 +24,10 @@ Outcome<os::Path> recovery_file(const SettingsSource& source, std::string_view n
 
 }  // namespace
 
-Outcome<os::Path> recovery_dir(const SettingsSource& source) {
+CodedResult<os::Path> recovery_dir(const SettingsSource& source) {
   auto settings = settings_dir(source);
   if (!settings) return std::unexpected(settings.error());
-  os::Path dir = *settings / "recovery";
+  os::Path dir = *settings / RECOVERY_FOLDER_NAME;
   if (auto made = os::create_dir_all(dir); !made) {
     return std::unexpected(map_io_error(made.error(), "create recovery folder"));
   }
@@ -41,39 +42,39 @@ bool is_valid_recovery_name(std::string_view name) {
   return true;
 }
 
-Outcome<std::string> write_recovery(const SettingsSource& source, std::string_view name, std::string_view content) {
+CodedResult<std::string> write_recovery(const SettingsSource& source, std::string_view name, std::string_view content) {
   auto path = recovery_file(source, name);
   if (!path) return std::unexpected(path.error());
-  if (auto written = write_file_atomic(*path, bytes_of(content), Overwrite::allowed); !written) {
+  if (auto written = write_file_atomic(*path, bytes_of(content), os::Overwrite::allowed); !written) {
     return std::unexpected(written.error());
   }
   return path_text(*path);
 }
 
-Outcome<std::optional<std::string>> read_recovery(const SettingsSource& source, std::string_view name) {
+CodedResult<std::optional<std::string>> read_recovery(const SettingsSource& source, std::string_view name) {
   auto path = recovery_file(source, name);
   if (!path) return std::unexpected(path.error());
   return read_optional_text(*path, "read recovery file");
 }
 
-Outcome<void> delete_recovery(const SettingsSource& source, std::string_view name) {
+CodedResult<void> delete_recovery(const SettingsSource& source, std::string_view name) {
   auto path = recovery_file(source, name);
   if (!path) return std::unexpected(path.error());
-  auto deleted = os::delete_file(*path);
+  auto deleted = os::force_remove_file(*path);
   if (!deleted && deleted.error().kind != os::ErrorKind::not_found) {
     return std::unexpected(map_io_error(deleted.error(), "delete recovery file"));
   }
   return {};
 }
 
-Outcome<std::vector<std::string>> list_recovery(const SettingsSource& source) {
+CodedResult<std::vector<std::string>> list_recovery(const SettingsSource& source) {
   auto dir = recovery_dir(source);
   if (!dir) return std::unexpected(dir.error());
   auto reader = os::open_dir(*dir);
   if (!reader) return std::unexpected(map_io_error(reader.error(), "list recovery folder"));
   std::vector<std::string> names;
   while (auto entry = reader->next()) {
-    if (*entry && is_utf8((*entry)->name)) names.push_back(std::move((*entry)->name));
+    if (*entry && encoding::is_utf8((*entry)->name)) names.push_back(std::move((*entry)->name));
   }
   return names;
 }

@@ -1,5 +1,6 @@
 #include "vp/fsops/settings.hpp"
 
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/text.hpp"
 #include "vp/os/process.hpp"
@@ -14,7 +15,7 @@ void RememberedFolder::remember(const os::Path& found) {
   if (!value_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) delete fresh;
 }
 
-Outcome<os::Path> settings_dir(const SettingsSource& source) {
+CodedResult<os::Path> settings_dir(const SettingsSource& source) {
   if (const os::Path* known = source.remembered->get()) return *known;
   auto located = source.locate();
   if (!located) return std::unexpected(coded_error(Code::IO, located.error()));
@@ -35,7 +36,7 @@ nlohmann::ordered_json to_json(const AppInfo& info) {
   return out;
 }
 
-Outcome<AppInfo> app_info(const SettingsSource& source, std::string_view version) {
+CodedResult<AppInfo> app_info(const SettingsSource& source, std::string_view version) {
   auto dir = settings_dir(source);
   if (!dir) return std::unexpected(dir.error());
   AppInfo info;
@@ -44,33 +45,33 @@ Outcome<AppInfo> app_info(const SettingsSource& source, std::string_view version
   if (auto exe = os::executable_path(); exe && exe->has_parent_path() && exe->parent_path() != *exe) {
     info.exe_dir = path_text(exe->parent_path());
   }
-  info.recovery_dir = path_text(*dir / "recovery");
+  info.recovery_dir = path_text(*dir / RECOVERY_FOLDER_NAME);
   info.platform = "linux";
   return info;
 }
 
-Outcome<std::optional<std::string>> read_optional_text(const os::Path& path, std::string_view context) {
+CodedResult<std::optional<std::string>> read_optional_text(const os::Path& path, std::string_view context) {
   auto text = os::read_file_text(path);
   if (!text) {
     if (text.error().kind == os::ErrorKind::not_found) return std::optional<std::string>{};
     return std::unexpected(map_io_error(text.error(), context));
   }
-  if (!is_utf8(*text)) {
+  if (!encoding::is_utf8(*text)) {
     return std::unexpected(map_io_error(os::error_fixed("stream did not contain valid UTF-8"), context));
   }
   return std::optional<std::string>(std::move(*text));
 }
 
-Outcome<std::optional<std::string>> load_app_config(const SettingsSource& source) {
+CodedResult<std::optional<std::string>> load_app_config(const SettingsSource& source) {
   auto dir = settings_dir(source);
   if (!dir) return std::unexpected(dir.error());
   return read_optional_text(*dir / APP_CONFIG_FILE_NAME, "read app settings");
 }
 
-Outcome<void> save_app_config(const SettingsSource& source, std::string_view content) {
+CodedResult<void> save_app_config(const SettingsSource& source, std::string_view content) {
   auto dir = settings_dir(source);
   if (!dir) return std::unexpected(dir.error());
-  return write_file_atomic(*dir / APP_CONFIG_FILE_NAME, bytes_of(content), Overwrite::allowed);
+  return write_file_atomic(*dir / APP_CONFIG_FILE_NAME, bytes_of(content), os::Overwrite::allowed);
 }
 
 }  // namespace vp::fsops

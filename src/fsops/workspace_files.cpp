@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <compare>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "beside.hpp"
+#include "vp/encoding/encoding.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/paths.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/text.hpp"
+#include "vp/os/atomic_write.hpp"
 #include "vp/os/file_id.hpp"
+#include "vp/os/log.hpp"
+#include "vp/os/path_parts.hpp"
 #include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
@@ -28,7 +31,7 @@ struct TargetKey {
 };
 
 TargetKey key_of(const os::Path& target) {
-  if (auto split = split_path(target.native())) {
+  if (auto split = os::split_path(target.native())) {
     if (auto folder = os::file_id(split->parent.empty() ? os::Path(".") : split->parent)) {
       return {*folder, std::move(split->name)};
     }
@@ -97,30 +100,37 @@ LastSaved& last_saved() {
   return saved;
 }
 
-std::future<std::string> hash_beside(std::string_view content) {
+Beside<std::string> hash_beside(std::string_view content) {
   return beside([content] { return fnv1a64_hex(content); });
 }
 
-// Kept only as a safety copy: every failure is ignored and the save goes on.
+// Kept only as a safety copy: every failure is logged and the save goes on.
 void keep_previous_version(const SettingsSource& settings, std::string_view root, const os::Bytes& bytes) {
+  constexpr std::string_view kWhat = "keep the previous version of the data file";
   auto dir = recovery_dir(settings);
-  if (!dir) return;
+  if (!dir) return os::log::ignored(kWhat, dir.error().message);
   const os::Path copy = *dir / ("previous-" + fnv1a64_hex(root) + ".json");
   // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
   // early (ext4) would make the flush of the new data file, running beside, wait for this copy too.
-  (void)os::remove_file(copy);
+  if (auto removed = os::remove_file(copy); !removed && removed.error().kind != os::ErrorKind::not_found) {
+    os::log::ignored("remove the old previous version", removed.error());
+  }
   // Pending while it is written, like a temporary file: a copy is whole or not there.
   auto file = os::create_pending_file(copy);
-  if (!file) return;
-  if (!file->write_all(bytes)) (void)os::remove_file(copy);
+  if (!file) return os::log::ignored(kWhat, file.error());
+  if (auto written = file->write_all(bytes); !written) {
+    os::log::ignored(kWhat, written.error());
+    if (auto removed = os::remove_file(copy); !removed)
+      os::log::ignored("remove a part of a previous version", removed.error());
+  }
   os::forget_pending_file(copy);
 }
 
 // Reads the current file and tests its hash; keeps it as the previous version when it matched. Sets the
 // content's hash once the current file has been read.
-Outcome<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                            const TargetKey& file, std::string_view content, std::string_view expected_hash,
-                            std::future<std::string>& content_hash) {
+CodedResult<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
+                                const TargetKey& file, std::string_view content, std::string_view expected_hash,
+                                Beside<std::string>& content_hash) {
   auto current = os::read_file(target);
   if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
   std::string current_hash;
@@ -130,9 +140,7 @@ Outcome<void> check_current(const SettingsSource& settings, std::string_view roo
   } else {
     auto [current_of, content_of] = fnv1a64_hex_pair(*current, bytes_of(content));
     current_hash = std::move(current_of);
-    std::promise<std::string> computed;
-    computed.set_value(std::move(content_of));
-    content_hash = computed.get_future();
+    content_hash = Beside<std::string>::done(std::move(content_of));
   }
   if (current_hash != expected_hash) {
     return std::unexpected(coded_error(Code::CONFLICT, "the data file was changed outside Velloran Planner"));
@@ -145,19 +153,19 @@ Outcome<void> check_current(const SettingsSource& settings, std::string_view roo
 
 // The temporary file is written and flushed while the current file is checked beside; when the current
 // file's hash did not match, the prepared write is dropped, which removes it.
-Outcome<PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                                       const TargetKey& file, std::string_view content, std::string_view expected_hash,
-                                       std::future<std::string>& content_hash) {
+CodedResult<os::PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root,
+                                               const os::Path& target, const TargetKey& file, std::string_view content,
+                                               std::string_view expected_hash, Beside<std::string>& content_hash) {
   auto checking =
       beside([&] { return check_current(settings, root, target, file, content, expected_hash, content_hash); });
-  auto prepared = prepare_atomic_write(target, bytes_of(content), Overwrite::allowed);
+  auto prepared = prepare_atomic_write(target, bytes_of(content), os::Overwrite::allowed);
   if (auto checked = checking.get(); !checked) return std::unexpected(checked.error());
   return prepared;
 }
 
 // The stamp of the bytes read back, which must be the content's.
-Outcome<FileStamp> read_back(const os::Path& target, const TargetKey& file, std::string_view content,
-                             std::future<std::string>& content_hash) {
+CodedResult<FileStamp> read_back(const os::Path& target, const TargetKey& file, std::string_view content,
+                                 Beside<std::string>& content_hash) {
   auto back = os::read_file(target);
   if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
   if (!std::ranges::equal(*back, bytes_of(content))) {
@@ -179,18 +187,18 @@ nlohmann::ordered_json to_json(const ReadTextResult& result) {
   return out;
 }
 
-Outcome<ReadTextResult> read_text(std::string_view root, std::string_view rel) {
+CodedResult<ReadTextResult> read_text(std::string_view root, std::string_view rel) {
   if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto text = os::read_file_text(*path);
   if (!text) return std::unexpected(map_io_error(text.error(), "read " + std::string(rel)));
   FileStamp stamp = make_file_stamp(*path, bytes_of(*text));
-  if (!is_utf8(*text)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
+  if (!encoding::is_utf8(*text)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
   return ReadTextResult{std::move(*text), std::move(stamp)};
 }
 
-Outcome<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel) {
+CodedResult<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto bytes = os::read_file(*path);
@@ -201,9 +209,9 @@ Outcome<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_
   return std::optional<FileStamp>(make_file_stamp(*path, *bytes));
 }
 
-Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root, std::string_view rel,
-                                      std::string_view content, std::string_view mode,
-                                      std::optional<std::string_view> expected_hash) {
+CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root, std::string_view rel,
+                                          std::string_view content, os::Overwrite overwrite,
+                                          std::optional<std::string_view> expected_hash) {
   if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
   auto target = resolve_workspace_path(root, rel);
   if (!target) return std::unexpected(target.error());
@@ -215,23 +223,22 @@ Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::strin
   auto lock = target_locks().for_target(file);
   std::lock_guard guard(*lock);
 
-  std::future<std::string> content_hash;
-  const bool guarded = mode != "create" && expected_hash;
+  Beside<std::string> content_hash;
+  const bool guarded = overwrite == os::Overwrite::allowed && expected_hash;
   if (!guarded) content_hash = hash_beside(content);
   auto prepared = guarded ? prepare_guarded(settings, root, *target, file, content, *expected_hash, content_hash)
-                          : prepare_atomic_write(*target, bytes_of(content),
-                                                 mode == "create" ? Overwrite::forbidden : Overwrite::allowed);
+                          : prepare_atomic_write(*target, bytes_of(content), overwrite);
   if (!prepared) return std::unexpected(prepared.error());
-  auto committed = prepared->commit(FolderSync::by_caller);
+  auto committed = commit_atomic_write(*prepared, os::FolderSync::by_caller);
   // Only a rename needs the folder flushed: on success, or when the check after it failed.
   if (!prepared->renamed()) return std::unexpected(committed.error());
   // The new name is made durable beside the read-back, which does not depend on it.
-  auto folder_synced = beside([folder = target->parent_path()] { (void)os::sync_dir(folder); });
+  auto folder_synced = beside([folder = target->parent_path()] { os::sync_dir_after_rename(folder); });
   if (!committed) return std::unexpected(committed.error());
   return read_back(*target, file, content, content_hash);
 }
 
-Outcome<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
+CodedResult<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto bytes = os::read_file(*path);
@@ -239,20 +246,12 @@ Outcome<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
   return std::move(*bytes);
 }
 
-Outcome<void> write_bytes(const RawRequest& request) {
-  auto body = expect_binary_body(request);
-  if (!body) return std::unexpected(body.error());
-  auto root = read_encoded_header(request, "x-root");
-  if (!root) return std::unexpected(root.error());
-  auto rel = read_encoded_header(request, "x-rel");
-  if (!rel) return std::unexpected(rel.error());
-  auto mode = read_encoded_header(request, "x-mode");
-  const bool replace = mode && *mode == "replace";
-  if (auto ok = require_workspace_folder(*root); !ok) return std::unexpected(ok.error());
-  auto target = resolve_workspace_path(*root, *rel);
+CodedResult<void> write_bytes(std::string_view root, std::string_view rel, os::Overwrite overwrite,
+                              const os::WriteSource& content) {
+  if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
+  auto target = resolve_workspace_path(root, rel);
   if (!target) return std::unexpected(target.error());
-  const auto overwrite = replace ? Overwrite::allowed : Overwrite::forbidden;
-  return write_file_atomic(*target, *body, overwrite);
+  return write_file_atomic(*target, content, overwrite);
 }
 
 }  // namespace vp::fsops

@@ -5,14 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "reply.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/settings.hpp"
 #include "vp/fsops/workspace_files.hpp"
-#include "vp/main/command_bodies.hpp"
+#include "vp/main/coded_text.hpp"
+#include "vp/main/command_args.hpp"
+#include "vp/main/command_handlers.hpp"
 #include "vp/shell/args.hpp"
+#include "vp/shell/reply.hpp"
 
-namespace vp::main::bodies {
+namespace vp::main::handlers {
 namespace {
 
 using shell::Json;
@@ -23,49 +25,60 @@ fsops::RememberedFolder& remembered_settings_folder() {
   return remembered;
 }
 
-fsops::SettingsSource settings_of(const AppHandle& app) {
+fsops::SettingsSource settings_of(const shell::AppHandle& app) {
   return {[app] { return app->app_data_dir(); }, &remembered_settings_folder()};
 }
 
-using reply::answer;
-using reply::answer_null;
-using reply::fail;
-using reply::text_args;
+using shell::reply::answer;
+using shell::reply::answer_null;
+using shell::reply::fail;
+using shell::reply::text_args;
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
+// The body first, then the headers.
+fsops::CodedResult<void> write_bytes_from(shell::InvokeRequest& request) {
+  auto body = binary_body(request);
+  if (!body) return std::unexpected(body.error());
+  auto root = encoded_header(request.headers, "x-root");
+  if (!root) return std::unexpected(root.error());
+  auto rel = encoded_header(request.headers, "x-rel");
+  if (!rel) return std::unexpected(rel.error());
+  return fsops::write_bytes(*root, *rel, header_write_mode(request.headers), *body);
+}
+
 }  // namespace
 
-void app_info(const AppHandle& app, InvokeRequest& request) {
-  answer(request, fsops::app_info(settings_of(app), app->context().config.version),
+void app_info(const shell::AppHandle& app, shell::InvokeRequest& request) {
+  answer(request, with_coded_text(fsops::app_info(settings_of(app), app->context().config.version)),
          [](const fsops::AppInfo& info) { return to_json(info); });
 }
 
-void load_app_config(const AppHandle& app, InvokeRequest& request) {
-  answer(request, fsops::load_app_config(settings_of(app)), optional_text);
+void load_app_config(const shell::AppHandle& app, shell::InvokeRequest& request) {
+  answer(request, with_coded_text(fsops::load_app_config(settings_of(app))), optional_text);
 }
 
-void save_app_config(const AppHandle& app, InvokeRequest& request) {
+void save_app_config(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<1>(request, {"content"});
   if (!args) return;
-  answer_null(request, fsops::save_app_config(settings_of(app), (*args)[0]));
+  answer_null(request, with_coded_text(fsops::save_app_config(settings_of(app), (*args)[0])));
 }
 
-void read_text(const AppHandle&, InvokeRequest& request) {
+void read_text(const shell::AppHandle&, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer(request, fsops::read_text((*args)[0], (*args)[1]),
+  answer(request, with_coded_text(fsops::read_text((*args)[0], (*args)[1])),
          [](const fsops::ReadTextResult& result) { return to_json(result); });
 }
 
-void file_stamp(const AppHandle&, InvokeRequest& request) {
+void file_stamp(const shell::AppHandle&, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  answer(request, fsops::file_stamp((*args)[0], (*args)[1]),
+  answer(request, with_coded_text(fsops::file_stamp((*args)[0], (*args)[1])),
          [](const std::optional<fsops::FileStamp>& stamp) { return stamp ? to_json(*stamp) : Json(nullptr); });
 }
 
-void write_text_guarded(const AppHandle& app, InvokeRequest& request) {
+void write_text_guarded(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<4>(request, {"root", "rel", "content", "mode"});
   if (!args) return;
   auto expected_hash = shell::arg_optional_string(request, "expectedHash");
@@ -73,47 +86,48 @@ void write_text_guarded(const AppHandle& app, InvokeRequest& request) {
   const auto& [root, rel, content, mode] = *args;
   std::optional<std::string_view> hash;
   if (*expected_hash) hash = **expected_hash;
-  answer(request, fsops::write_text_guarded(settings_of(app), root, rel, content, mode, hash),
+  answer(request,
+         with_coded_text(fsops::write_text_guarded(settings_of(app), root, rel, content, text_write_mode(mode), hash)),
          [](const fsops::FileStamp& stamp) { return to_json(stamp); });
 }
 
-void read_bytes(const AppHandle&, InvokeRequest& request) {
+void read_bytes(const shell::AppHandle&, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
   auto bytes = fsops::read_bytes((*args)[0], (*args)[1]);
-  if (!bytes) return fail(request, std::move(bytes.error().text));
+  if (!bytes) return fail(request, coded_text(bytes.error()));
   request.responder.respond(std::move(*bytes));
 }
 
-void write_bytes(const AppHandle&, InvokeRequest& request) {
-  answer_null(request, reply::with_raw_request(request, fsops::write_bytes));
+void write_bytes(const shell::AppHandle&, shell::InvokeRequest& request) {
+  answer_null(request, with_coded_text(write_bytes_from(request)));
 }
 
-void write_recovery(const AppHandle& app, InvokeRequest& request) {
+void write_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"name", "content"});
   if (!args) return;
-  answer(request, fsops::write_recovery(settings_of(app), (*args)[0], (*args)[1]),
+  answer(request, with_coded_text(fsops::write_recovery(settings_of(app), (*args)[0], (*args)[1])),
          [](const std::string& path) { return Json(path); });
 }
 
-void read_recovery(const AppHandle& app, InvokeRequest& request) {
+void read_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<1>(request, {"name"});
   if (!args) return;
-  answer(request, fsops::read_recovery(settings_of(app), (*args)[0]), optional_text);
+  answer(request, with_coded_text(fsops::read_recovery(settings_of(app), (*args)[0])), optional_text);
 }
 
-void delete_recovery(const AppHandle& app, InvokeRequest& request) {
+void delete_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<1>(request, {"name"});
   if (!args) return;
-  answer_null(request, fsops::delete_recovery(settings_of(app), (*args)[0]));
+  answer_null(request, with_coded_text(fsops::delete_recovery(settings_of(app), (*args)[0])));
 }
 
-void list_recovery(const AppHandle& app, InvokeRequest& request) {
-  answer(request, fsops::list_recovery(settings_of(app)), [](const std::vector<std::string>& names) {
+void list_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
+  answer(request, with_coded_text(fsops::list_recovery(settings_of(app))), [](const std::vector<std::string>& names) {
     Json out = Json::array();
     for (const auto& name : names) out.push_back(name);
     return out;
   });
 }
 
-}  // namespace vp::main::bodies
+}  // namespace vp::main::handlers

@@ -2,9 +2,9 @@
 #include <expected>
 #include <string>
 
-#include "reply.hpp"
-#include "vp/main/command_bodies.hpp"
+#include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
+#include "vp/shell/reply.hpp"
 
 namespace vp::main {
 namespace {
@@ -25,13 +25,13 @@ std::expected<void, std::string> show_main_window_once(const shell::AppHandle& a
 
 }  // namespace
 
-namespace bodies {
+namespace handlers {
 
-using reply::answer_null;
+using shell::reply::answer_null;
 
-void startup_ready(const AppHandle& app, InvokeRequest& request) {
+void startup_ready(const shell::AppHandle& app, shell::InvokeRequest& request) {
   answer_null(request, show_main_window_once(app, request.caller));
 }
 
-}  // namespace bodies
+}  // namespace handlers
 }  // namespace vp::main

@@ -1,12 +1,13 @@
 // The update commands of the program: the update notification and the hand-over to an installer.
 #include <chrono>
-#include <system_error>
 #include <thread>
 
-#include "reply.hpp"
-#include "vp/main/command_bodies.hpp"
+#include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
-#include "vp/update/installer.hpp"
+#include "vp/os/log.hpp"
+#include "vp/os/thread.hpp"
+#include "vp/shell/reply.hpp"
+#include "vp/update/installer_handover.hpp"
 #include "vp/update/notify.hpp"
 
 namespace vp::main {
@@ -17,9 +18,12 @@ constexpr auto kExitDelay = std::chrono::milliseconds(400);
 // A click on the notification: bring the main window forward when there is one, then tell the page.
 void on_toast_activated(const shell::AppHandle& app) {
   if (auto window = main_window(app)) {
-    (void)window->request_unminimize();
-    (void)window->request_show();
-    (void)window->request_focus();
+    // The page is told in any case; a window that cannot come forward only stays where it is.
+    const bool unminimized = window->request_unminimize();
+    const bool shown = window->request_show();
+    const bool focused = window->request_focus();
+    if (!unminimized || !shown || !focused)
+      os::log::ignored("bring the main window forward", "a request could not be handed to the main thread");
   }
   app->emit("vp://open-updates", shell::Json(nullptr));
 }
@@ -31,33 +35,32 @@ void exit_after_installer_start(const shell::AppHandle& app) {
 
 }  // namespace
 
-namespace bodies {
+namespace handlers {
 
-using reply::answer;
-using reply::answer_null;
-using reply::text_args;
+using shell::reply::answer;
+using shell::reply::answer_null;
+using shell::reply::text_args;
 
-void notify_update(const AppHandle& app, InvokeRequest& request) {
+void notify_update(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"title", "body"});
   if (!args) return;
   auto& [title, body] = *args;
   answer(request, update::notify_update(app, std::move(title), std::move(body), [app] { on_toast_activated(app); }));
 }
 
-void install_from_file(const AppHandle& app, InvokeRequest& request) {
+void install_from_file(const shell::AppHandle& app, shell::InvokeRequest& request) {
   auto args = text_args<1>(request, {"path"});
   if (!args) return;
   auto started = update::start_installer((*args)[0]);
   if (started) {
-    try {
-      std::thread(exit_after_installer_start, app).detach();
-    } catch (const std::system_error&) {
+    if (auto waiting = os::start_detached("vp-exit-later", [app] { exit_after_installer_start(app); }); !waiting) {
       // The installer already runs and needs the program gone: end now rather than never.
+      os::log::ignored("end the program a moment after the installer started", waiting.error());
       app->exit(0);
     }
   }
   answer_null(request, std::move(started));
 }
 
-}  // namespace bodies
+}  // namespace handlers
 }  // namespace vp::main

@@ -1,11 +1,9 @@
 #include "vp/main/host_config.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "vp/encoding/encoding.hpp"
 #include "vp/main/permissions.hpp"
-#include "vp/shell/version.hpp"
+#include "vp/shell/process.hpp"
+#include "vp/version/semver.hpp"
 
 #ifndef VP_UPDATE_ENDPOINT
 #error "VP_UPDATE_ENDPOINT must be defined by the build"
@@ -21,10 +19,7 @@ using encoding::is_ascii_alpha;
 using encoding::is_ascii_digit;
 
 [[noreturn]] void fail_configuration(const std::string& reason) {
-  const std::string message = "failed to build the host configuration: " + reason + "\n";
-  std::fputs(message.c_str(), stderr);
-  std::fflush(stderr);
-  std::abort();
+  shell::fatal("failed to build the host configuration: " + reason);
 }
 
 template <typename T>
@@ -121,14 +116,14 @@ std::expected<void, std::string> check_url(std::string_view text) {
 }
 
 std::expected<shell::PackageInfo, std::string> package_info() {
-  auto version = shell::parse_version(kVersion);
+  auto version = version::parse_version(kVersion);
   if (!version) return std::unexpected(version.error());
   return shell::PackageInfo{
       .name = std::string(kProductName),
       .version = std::move(*version),
       .description = std::string(kDescription),
       .authors = std::string(kMaker),
-      .crate_name = std::string(kPackageName),
+      .package_name = std::string(kPackageName),
   };
 }
 

@@ -8,12 +8,12 @@
 #include "vp/main/host_config.hpp"
 #include "vp/main/page_assets.hpp"
 #include "vp/main/watchdog.hpp"
+#include "vp/os/thread.hpp"
 #include "vp/shell/builder.hpp"
 #include "vp/shell/dialog.hpp"
 #include "vp/shell/png_decode.hpp"
 #include "vp/shell/process.hpp"
 #include "vp/shell/process_facility.hpp"
-#include "vp/shell/thread.hpp"
 #include "vp/update/facility.hpp"
 
 namespace vp::main {
@@ -27,7 +27,7 @@ constexpr const char* kContextThreadName = "vp-host-config";
 shell::Context context_thread_body() { return build_host_context(page_asset_server(), shell::decode_png); }
 
 std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
-  if (!shell::spawn_detached([app] { startup_watchdog(app); })) shell::fatal("failed to spawn thread");
+  if (!os::start_detached("vp-watchdog", [app] { startup_watchdog(app); })) shell::fatal("failed to spawn thread");
   return {};
 }
 
@@ -42,9 +42,10 @@ void start_host() {
       .command_handler(dispatch_command);
 
   std::optional<shell::Context> context;
-  if (!shell::run_on_thread(kContextThreadName, kContextThreadStack, [&] { context = context_thread_body(); })) {
-    shell::fatal("unable to create thread with 8MiB stack");
-  }
+  auto building = os::Thread::start(
+      kContextThreadName, [&] { context = context_thread_body(); }, kContextThreadStack);
+  if (!building) shell::fatal("unable to create thread with 8MiB stack");
+  building->join();
 
   auto application = std::move(builder).build(std::move(*context));
   if (!application) shell::fatal("error while running Velloran Planner: " + application.error());

@@ -82,7 +82,7 @@ bool file_manager_request(const char* method, const Path& path) {
 Status xdg_open(const Path& path) {
   auto program = find_program("xdg-open");
   if (!program) return std::unexpected(error_from_errno(ENOENT));
-  return spawn_detached(*program, {path.native()});
+  return start_program(*program, {path.native()});
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <new>
 
+#include "vp/os/log.hpp"
+
 namespace vp::os {
 namespace {
 
@@ -201,7 +203,8 @@ Status rename_noreplace(const Path& from, const Path& to) {
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return fail_errno();
   // The file system does not know the flag. A hard link refuses an existing name just as atomically.
   if (::link(from.c_str(), to.c_str()) == 0) {
-    (void)::unlink(from.c_str());
+    // The file is in place under its new name; an old name left over is only untidy.
+    if (::unlink(from.c_str()) != 0) log::ignored("remove the old name " + from.string(), error_from_errno(errno));
     return {};
   }
   if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return fail_errno();
@@ -217,7 +220,7 @@ Status remove_file(const Path& path) {
   return {};
 }
 
-Status delete_file(const Path& path) {
+Status force_remove_file(const Path& path) {
   if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   if (::unlink(path.c_str()) == 0) return {};
   return std::unexpected(error_from_errno(errno == EISDIR ? EACCES : errno));

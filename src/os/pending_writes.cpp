@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "vp/os/log.hpp"
+
 namespace vp::os {
 namespace {
 
@@ -65,7 +67,10 @@ bool end_writes(std::chrono::milliseconds limit) {
   if (r.ended) return finished;
   // What is still pending now stays unfinished: its writer is cut off by the end of the process, and a
   // rename it makes after this finds its file gone.
-  for (const auto& path : r.pending) (void)remove_file(path);
+  for (const auto& path : r.pending) {
+    if (auto removed = remove_file(path); !removed)
+      log::ignored("remove unfinished file " + path.string(), removed.error());
+  }
   r.pending.clear();
   r.ended = true;
   r.changed.notify_all();

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
+
+#include "vp/os/log.hpp"
+#include "vp/os/thread.hpp"
 
 extern char** environ;
 
@@ -45,7 +47,7 @@ Result<Path> user_data_dir() {
   return Path(home) / ".local" / "share";
 }
 
-Status spawn_detached(const Path& program, const std::vector<std::string>& args) {
+Status start_program(const Path& program, const std::vector<std::string>& args) {
   if (auto ok = refuse_nul(program); !ok) return ok;
   std::vector<char*> argv;
   std::string arg0 = program.native();
@@ -57,11 +59,13 @@ Status spawn_detached(const Path& program, const std::vector<std::string>& args)
   // glibc reports a failed exec as the spawn's own error.
   int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) return std::unexpected(error_from_errno(rc));
-  std::thread([pid] {
+  auto reaping = start_detached("vp-reaper", [pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-  }).detach();
+  });
+  // The program runs; unreaped, it only stays in the process table until this process ends.
+  if (!reaping) log::ignored("wait for the started program " + program.string(), reaping.error());
   return {};
 }
 

@@ -10,9 +10,9 @@
 #include "vp/shell/reply.hpp"
 #include "vp/shell/router.hpp"
 #include "vp/update/http.hpp"
-#include "vp/update/install.hpp"
 #include "vp/update/manifest.hpp"
 #include "vp/update/minisign.hpp"
+#include "vp/update/replace_program.hpp"
 #include "vp/update/resources.hpp"
 #include "vp/update/settings.hpp"
 

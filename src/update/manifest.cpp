@@ -4,6 +4,7 @@
 
 #include "vp/shell/json.hpp"
 #include "vp/update/version.hpp"
+#include "vp/version/semver.hpp"
 
 namespace vp::update {
 namespace {
@@ -44,17 +45,17 @@ std::expected<std::optional<Release>, std::string> select_release(std::string_vi
     return std::unexpected(std::string("the update manifest has no version"));
   }
   const std::string version_text = version_it->get<std::string>();
-  const auto offered = parse_version(version_text);
+  const auto offered = version::parse_version(version_text);
   if (!offered) {
     return std::unexpected("the update manifest's version \"" + version_text + "\" is not a version number");
   }
-  const auto current = parse_version(current_version);
+  const auto current = version::parse_version(current_version);
   if (!current) {
     return std::unexpected("the running version \"" + std::string(current_version) + "\" is not a version number");
   }
   // Offered only when the page, too, counts it newer: otherwise the user is told of a version that the
   // Updates tab then does not offer to install.
-  if (!is_newer(*offered, *current) || !page_counts_newer(version_text, current_version)) {
+  if (!version::is_newer(*offered, *current) || !page_counts_newer(version_text, current_version)) {
     return std::optional<Release>{};
   }
 

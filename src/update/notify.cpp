@@ -12,13 +12,14 @@
 namespace vp::update {
 namespace {
 
-using Outcome = std::expected<void, std::string>;
+// Whether the notification service took the notification, or why not.
+using PostResult = std::expected<void, std::string>;
 
 // A one-shot channel: at most one outcome; dropping the sender without one ends the wait too.
 struct Channel {
   std::mutex mutex;
   std::condition_variable changed;
-  std::optional<Outcome> outcome;
+  std::optional<PostResult> outcome;
   bool sender_gone = false;
 };
 
@@ -31,10 +32,10 @@ class Sender {
   Sender& operator=(const Sender&) = delete;
   ~Sender() { finish(std::nullopt); }
 
-  void send(Outcome outcome) { finish(std::move(outcome)); }
+  void send(PostResult outcome) { finish(std::move(outcome)); }
 
  private:
-  void finish(std::optional<Outcome> outcome) {
+  void finish(std::optional<PostResult> outcome) {
     if (!channel_) return;
     auto channel = std::move(channel_);
     {
@@ -58,7 +59,7 @@ struct HandOver {
 
 // The program's name, its icon and its desktop entry, which the install rules name after the package.
 shell::notification::Notification naming_the_program(const shell::Context& context) {
-  const std::string& name = context.package.crate_name;
+  const std::string& name = context.package.package_name;
   return {.app_name = context.config.product_name,
           .app_icon = shell::app_icon::for_desktop(name, context.icon_png, context.config.identifier),
           .desktop_entry = name,
@@ -78,7 +79,7 @@ void show_update_toast(HandOver record) {
   notification.title = std::move(texts->title);
   notification.body = std::move(texts->body);
   shell::notification::show(std::move(notification), std::move(record.on_click),
-                            [sender = record.sender](Outcome outcome) { sender->send(std::move(outcome)); });
+                            [sender = record.sender](PostResult outcome) { sender->send(std::move(outcome)); });
 }
 
 }  // namespace

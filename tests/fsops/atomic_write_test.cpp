@@ -1,4 +1,4 @@
-// The atomic write, file stamps and FNV-1a 64.
+// The file service's atomic write (its checks and coded errors), file stamps and FNV-1a 64.
 #include "vp/fsops/atomic_write.hpp"
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fsops/coded_text.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/fsops/stamp.hpp"
@@ -20,6 +21,8 @@
 
 namespace vp::fsops {
 namespace {
+
+using test::text_of;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -39,19 +42,6 @@ TEST(Fnv1a64, KnownValues) {
   }
 }
 
-TEST(TemporaryName, DotNamePidTimeSuffix) {
-  // The time is counted in the clock's 100 ns steps: written in nanoseconds, it ends in "00".
-  const std::pair<std::uint64_t, const char*> cases[] = {
-      {1700000000123456789ull, ".velloran-planner.json.4242-1700000000123456700.vptmp"},
-      {1700000000123456700ull, ".velloran-planner.json.4242-1700000000123456700.vptmp"},
-      {99, ".velloran-planner.json.4242-0.vptmp"},
-      {0, ".velloran-planner.json.4242-0.vptmp"},
-  };
-  for (const auto& [time_ns, name] : cases) {
-    EXPECT_EQ(temporary_name("velloran-planner.json", 4242, time_ns), name) << time_ns;
-  }
-}
-
 class AtomicWrite : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -59,11 +49,11 @@ class AtomicWrite : public ::testing::Test {
 };
 
 TEST_F(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
-  ASSERT_TRUE(write_file_atomic(target(), bytes_of("one"), Overwrite::forbidden));
+  ASSERT_TRUE(write_file_atomic(target(), bytes_of("one"), os::Overwrite::forbidden));
   EXPECT_EQ(test::read_file(target()), "one");
-  ASSERT_TRUE(write_file_atomic(target(), bytes_of("second"), Overwrite::allowed));
+  ASSERT_TRUE(write_file_atomic(target(), bytes_of("second"), os::Overwrite::allowed));
   EXPECT_EQ(test::read_file(target()), "second");
-  ASSERT_TRUE(write_file_atomic(target(), bytes_of(""), Overwrite::allowed));
+  ASSERT_TRUE(write_file_atomic(target(), bytes_of(""), os::Overwrite::allowed));
   EXPECT_EQ(test::read_file(target()), "");
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 }
@@ -72,35 +62,36 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   // A source that hands out its bytes in uneven pieces, and one that fails part-way.
   const std::string content(3 * 1024 * 1024 + 17, 'q');
   auto pieces = [&content](std::size_t failing_after) {
-    return ChunkSource([&content, given = std::size_t{0}, calls = 0,
-                        failing_after](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
-      if (++calls > static_cast<int>(failing_after))
-        return std::unexpected(coded_error(Code::IO, "read request body: gone"));
+    return os::ByteSource([&content, given = std::size_t{0}, calls = 0,
+                           failing_after](std::span<std::uint8_t> into) mutable -> os::Result<std::size_t> {
+      if (++calls > static_cast<int>(failing_after)) return std::unexpected(os::error_fixed("read request body: gone"));
       const std::size_t n = std::min({into.size(), content.size() - given, std::size_t{700000}});
       std::copy_n(content.data() + given, n, into.data());
       given += n;
       return n;
     });
   };
-  ASSERT_TRUE(write_file_atomic(target(), pieces(1000), Overwrite::forbidden));
+  ASSERT_TRUE(write_file_atomic(target(), pieces(1000), os::Overwrite::forbidden));
   EXPECT_EQ(test::read_file(target()), content);
 
-  auto failed = write_file_atomic(target(), pieces(2), Overwrite::allowed);
+  auto failed = write_file_atomic(target(), pieces(2), os::Overwrite::allowed);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text, "IO: read request body: gone");
+  EXPECT_EQ(text_of(failed.error()), "IO: read request body: gone");
   EXPECT_EQ(test::read_file(target()), content);  // untouched
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 
   // A source that throws, or claims more bytes than it was given room for: the target stays as it was
   // and no temporary file is left.
-  const ChunkSource throwing = [](std::span<std::uint8_t>) -> Outcome<std::size_t> {
+  const os::ByteSource throwing = [](std::span<std::uint8_t>) -> os::Result<std::size_t> {
     throw std::runtime_error("source broke");
   };
-  EXPECT_THROW((void)write_file_atomic(target(), throwing, Overwrite::allowed), std::runtime_error);
-  const ChunkSource overrunning = [](std::span<std::uint8_t> into) -> Outcome<std::size_t> { return into.size() + 1; };
-  auto overran = write_file_atomic(target(), overrunning, Overwrite::allowed);
+  EXPECT_THROW((void)write_file_atomic(target(), throwing, os::Overwrite::allowed), std::runtime_error);
+  const os::ByteSource overrunning = [](std::span<std::uint8_t> into) -> os::Result<std::size_t> {
+    return into.size() + 1;
+  };
+  auto overran = write_file_atomic(target(), overrunning, os::Overwrite::allowed);
   ASSERT_FALSE(overran);
-  EXPECT_EQ(overran.error().text, "IO: the content's source overran its buffer");
+  EXPECT_EQ(text_of(overran.error()), "IO: the content's source overran its buffer");
   EXPECT_EQ(test::read_file(target()), content);
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 }
@@ -110,8 +101,8 @@ TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
   const std::string answer = test::in_child([&] {
     std::promise<void> stalled, resume;
     auto resumed = resume.get_future().share();
-    const ChunkSource stalling = [&stalled, resumed,
-                                  calls = 0](std::span<std::uint8_t> into) mutable -> Outcome<std::size_t> {
+    const os::ByteSource stalling = [&stalled, resumed,
+                                     calls = 0](std::span<std::uint8_t> into) mutable -> os::Result<std::size_t> {
       if (++calls == 2) {
         stalled.set_value();
         resumed.wait();
@@ -120,13 +111,13 @@ TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
       std::fill_n(into.begin(), 1000, std::uint8_t{'s'});
       return 1000;
     };
-    Outcome<void> written;
-    std::thread writer([&] { written = write_file_atomic(target(), stalling, Overwrite::forbidden); });
+    CodedResult<void> written;
+    std::thread writer([&] { written = write_file_atomic(target(), stalling, os::Overwrite::forbidden); });
     if (stalled.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) std::abort();
     std::string out = os::end_writes(std::chrono::milliseconds(50)) ? "finished " : "cut off ";
     resume.set_value();
     writer.join();
-    out += written ? "written" : written.error().text;
+    out += written ? "written" : text_of(written.error());
     return out + " [" + (test::names_in(dir.path()).empty() ? "" : "left") + "]";
   });
   EXPECT_EQ(answer, "cut off NOT_FOUND: replace file: No such file or directory (os error 2) []");
@@ -146,9 +137,9 @@ TEST_F(AtomicWrite, WritesToOneTargetStartedAtOnceEachGetATemporaryFile) {
       const std::string content = "writer " + std::to_string(100 + t);
       for (int k = 0; k < kRounds; ++k) {
         start.arrive_and_wait();
-        if (auto written = write_file_atomic(target(), bytes_of(content), Overwrite::allowed); !written) {
+        if (auto written = write_file_atomic(target(), bytes_of(content), os::Overwrite::allowed); !written) {
           std::lock_guard lock(mutex);
-          failures.push_back(written.error().text);
+          failures.push_back(text_of(written.error()));
         }
       }
     });
@@ -165,9 +156,9 @@ TEST_F(AtomicWrite, ForbiddenOverwriteRefusesAnythingAtTheTarget) {
   std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
   for (const auto* name : {"data.json", "folder", "dangling"}) {
     const std::string path = (dir / name).string();
-    auto got = write_file_atomic(path, bytes_of("new"), Overwrite::forbidden);
+    auto got = write_file_atomic(path, bytes_of("new"), os::Overwrite::forbidden);
     ASSERT_FALSE(got) << name;
-    EXPECT_EQ(got.error().text, "EXISTS: " + path + " already exists");
+    EXPECT_EQ(text_of(got.error()), "EXISTS: " + path + " already exists");
   }
   EXPECT_EQ(test::read_file(target()), "old");
   EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"dangling", "data.json", "folder"}));
@@ -175,30 +166,30 @@ TEST_F(AtomicWrite, ForbiddenOverwriteRefusesAnythingAtTheTarget) {
 
 TEST_F(AtomicWrite, FolderAtTargetFailsTheRenameAndCleansUp) {
   std::filesystem::create_directory(dir / "data.json");
-  auto got = write_file_atomic(target(), bytes_of("x"), Overwrite::allowed);
+  auto got = write_file_atomic(target(), bytes_of("x"), os::Overwrite::allowed);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().text, "IO: replace file: Is a directory (os error 21)");
+  EXPECT_EQ(text_of(got.error()), "IO: replace file: Is a directory (os error 21)");
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(AtomicWrite, ParentMustBeAnExistingFolder) {
   const std::string missing = (dir / "missing").string();
-  EXPECT_EQ(write_file_atomic(missing + "/f", bytes_of("x"), Overwrite::allowed).error().text,
+  EXPECT_EQ(text_of(write_file_atomic(missing + "/f", bytes_of("x"), os::Overwrite::allowed).error()),
             "UNAVAILABLE: folder is not available: " + missing);
   test::write_file(dir / "plain", "x");
-  EXPECT_EQ(write_file_atomic((dir / "plain/f").string(), bytes_of("x"), Overwrite::allowed).error().text,
+  EXPECT_EQ(text_of(write_file_atomic((dir / "plain/f").string(), bytes_of("x"), os::Overwrite::allowed).error()),
             "UNAVAILABLE: folder is not available: " + (dir / "plain").string());
   for (const char* no_parent : {"", "/", "//"}) {
-    EXPECT_EQ(write_file_atomic(no_parent, bytes_of("x"), Overwrite::allowed).error().text,
+    EXPECT_EQ(text_of(write_file_atomic(no_parent, bytes_of("x"), os::Overwrite::allowed).error()),
               "INVALID_PATH: path has no parent folder");
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(AtomicWrite, NulInNameFailsAtCreation) {
-  auto got = write_file_atomic(dir.str() + std::string("/a\0b", 4), bytes_of("x"), Overwrite::allowed);
+  auto got = write_file_atomic(dir.str() + std::string("/a\0b", 4), bytes_of("x"), os::Overwrite::allowed);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().text, "IO: create temporary file: file name contained an unexpected NUL byte");
+  EXPECT_EQ(text_of(got.error()), "IO: create temporary file: file name contained an unexpected NUL byte");
   EXPECT_TRUE(test::names_in(dir.path()).empty());
 }
 
@@ -206,7 +197,7 @@ TEST_F(AtomicWrite, ReplacesThroughAWriteProtectedFile) {
   // The rename replaces the entry; the old file's own mode does not matter.
   test::write_file(target(), "old");
   std::filesystem::permissions(target(), std::filesystem::perms::owner_read);
-  ASSERT_TRUE(write_file_atomic(target(), bytes_of("new"), Overwrite::allowed));
+  ASSERT_TRUE(write_file_atomic(target(), bytes_of("new"), os::Overwrite::allowed));
   EXPECT_EQ(test::read_file(target()), "new");
 }
 

@@ -9,11 +9,14 @@
 #include <set>
 #include <thread>
 
+#include "fsops/coded_text.hpp"
 #include "settings_source.hpp"
 #include "vp/fsops/workspace_files.hpp"
 
 namespace vp::fsops {
 namespace {
+
+using test::text_of;
 
 TEST(Concurrency, GuardedSavesNeverForkTheHashChain) {
   test::TestSettings settings;
@@ -39,9 +42,9 @@ TEST(Concurrency, GuardedSavesNeverForkTheHashChain) {
         auto current = file_stamp(root, rel);
         ASSERT_TRUE(current && current->has_value());
         const std::string content = "writer " + std::to_string(w) + " save " + std::to_string(k);
-        auto saved = write_text_guarded(settings.source, root, rel, content, "replace", (*current)->hash);
+        auto saved = write_text_guarded(settings.source, root, rel, content, os::Overwrite::allowed, (*current)->hash);
         if (!saved) {
-          ASSERT_EQ(saved.error().text, "CONFLICT: the data file was changed outside Velloran Planner");
+          ASSERT_EQ(text_of(saved.error()), "CONFLICT: the data file was changed outside Velloran Planner");
           ++conflicts;
           continue;
         }
@@ -56,7 +59,7 @@ TEST(Concurrency, GuardedSavesNeverForkTheHashChain) {
     threads.emplace_back([&] {
       while (writing) {
         auto read = read_text(root, rel);
-        ASSERT_TRUE(read) << read.error().text;
+        ASSERT_TRUE(read) << text_of(read.error());
         EXPECT_TRUE(contents.contains(read->content)) << read->content;
       }
     });
@@ -101,14 +104,14 @@ TEST(Concurrency, SavesOfOneFileUnderTwoSpellingsOfItsFolderNeverBothPass) {
       test::write_file(base / "parent/ws" / rel, initial);
       const std::string hash = fnv1a64_hex(initial);
       std::barrier start(2);
-      Outcome<FileStamp> first = std::unexpected(CodedError{}), second = std::unexpected(CodedError{});
+      CodedResult<FileStamp> first = std::unexpected(CodedError{}), second = std::unexpected(CodedError{});
       std::thread a([&] {
         start.arrive_and_wait();
-        first = write_text_guarded(settings.source, root, rel, mine, "replace", hash);
+        first = write_text_guarded(settings.source, root, rel, mine, os::Overwrite::allowed, hash);
       });
       std::thread b([&] {
         start.arrive_and_wait();
-        second = write_text_guarded(settings.source, other, rel, theirs, "replace", hash);
+        second = write_text_guarded(settings.source, other, rel, theirs, os::Overwrite::allowed, hash);
       });
       a.join();
       b.join();
@@ -118,8 +121,8 @@ TEST(Concurrency, SavesOfOneFileUnderTwoSpellingsOfItsFolderNeverBothPass) {
       }
       const auto& winner = first ? mine : theirs;
       const auto& loser = first ? second : first;
-      ASSERT_TRUE(first || second) << first.error().text << " / " << second.error().text;
-      EXPECT_EQ(loser.error().text, "CONFLICT: the data file was changed outside Velloran Planner") << other;
+      ASSERT_TRUE(first || second) << text_of(first.error()) << " / " << text_of(second.error());
+      EXPECT_EQ(text_of(loser.error()), "CONFLICT: the data file was changed outside Velloran Planner") << other;
       EXPECT_EQ(test::read_file(base / "parent/ws" / rel), winner) << other;
     }
     EXPECT_EQ(both, 0) << "both saves went through under " << other;

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 #include "versions.hpp"
 #include "vp/fsops/stamp.hpp"
@@ -19,6 +20,8 @@ extern char** environ;
 
 namespace vp::fsops {
 namespace {
+
+using test::text_of;
 
 const std::string kProbe = VP_FSOPS_PROBE;
 
@@ -122,7 +125,7 @@ TEST(Faults, KilledWriterLeavesOneWholeVersion) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own in round " << round;
 
     auto read = read_text(ws.str(), "velloran-planner.json");
-    ASSERT_TRUE(read) << read.error().text;
+    ASSERT_TRUE(read) << text_of(read.error());
     auto version = test::version_of(read->content);
     ASSERT_TRUE(version) << "round " << round << ": not a whole version (" << read->content.size() << " bytes)";
     EXPECT_GE(*version, last);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "fsops/coded_text.hpp"
 #include "versions.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/text.hpp"
@@ -16,6 +17,8 @@
 #include "vp/os/process.hpp"
 
 namespace {
+
+using vp::test::text_of;
 
 using namespace vp;
 
@@ -27,8 +30,13 @@ const fsops::SettingsSource settings{[]() -> std::expected<os::Path, std::string
                                      },
                                      &remembered};
 
-int print(const fsops::Outcome<void>& outcome) {
-  std::puts(outcome ? "ok" : outcome.error().text.c_str());
+// The mode argument as the program reads it: "create" never overwrites, any other mode replaces.
+os::Overwrite save_mode(const char* mode) {
+  return std::strcmp(mode, "create") == 0 ? os::Overwrite::forbidden : os::Overwrite::allowed;
+}
+
+int print(const fsops::CodedResult<void>& outcome) {
+  std::puts(outcome ? "ok" : text_of(outcome.error()).c_str());
   return 0;
 }
 
@@ -36,15 +44,15 @@ int saver(const std::string& root, const std::string& rel) {
   for (;;) {
     auto current = fsops::read_text(root, rel);
     if (!current) {
-      std::fprintf(stderr, "%s\n", current.error().text.c_str());
+      std::fprintf(stderr, "%s\n", text_of(current.error()).c_str());
       return 1;
     }
     const auto version = test::version_of(current->content);
     if (!version) return 2;
-    auto saved = fsops::write_text_guarded(settings, root, rel, test::version_text(*version + 1), "replace",
-                                           current->stamp.hash);
+    auto saved = fsops::write_text_guarded(settings, root, rel, test::version_text(*version + 1),
+                                           os::Overwrite::allowed, current->stamp.hash);
     if (!saved) {
-      std::fprintf(stderr, "%s\n", saved.error().text.c_str());
+      std::fprintf(stderr, "%s\n", text_of(saved.error()).c_str());
       return 1;
     }
   }
@@ -58,18 +66,18 @@ int main(int argc, char** argv) {
     std::string bytes(std::stoull(argv[3]), 'x');
     return print(fsops::write_file_atomic(
         argv[2], fsops::bytes_of(bytes),
-        std::strcmp(argv[4], "replace") == 0 ? fsops::Overwrite::allowed : fsops::Overwrite::forbidden));
+        std::strcmp(argv[4], "replace") == 0 ? os::Overwrite::allowed : os::Overwrite::forbidden));
   }
   if (op == "save" && (argc == 6 || argc == 7)) {
     std::optional<std::string_view> hash;
     if (argc == 7) hash = argv[6];
-    auto saved = fsops::write_text_guarded(settings, argv[2], argv[3], argv[4], argv[5], hash);
-    std::puts(saved ? to_json(*saved).dump().c_str() : saved.error().text.c_str());
+    auto saved = fsops::write_text_guarded(settings, argv[2], argv[3], argv[4], save_mode(argv[5]), hash);
+    std::puts(saved ? to_json(*saved).dump().c_str() : text_of(saved.error()).c_str());
     return 0;
   }
   if (op == "read" && argc == 4) {
     auto read = fsops::read_text(argv[2], argv[3]);
-    std::puts(read ? to_json(*read).dump().c_str() : read.error().text.c_str());
+    std::puts(read ? to_json(*read).dump().c_str() : text_of(read.error()).c_str());
     return 0;
   }
   if (op == "saver" && argc == 4) return saver(argv[2], argv[3]);

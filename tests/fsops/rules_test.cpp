@@ -1,17 +1,19 @@
-// Coded errors, path rules, request headers and bodies.
+// Coded errors and path rules.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <optional>
 
+#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/fsops/errors.hpp"
 #include "vp/fsops/paths.hpp"
-#include "vp/fsops/request.hpp"
 #include "vp/fsops/text.hpp"
 
 namespace vp::fsops {
 namespace {
+
+using test::text_of;
 
 TEST(MapIoError, CodeFromCategoryAndTextWithContext) {
   struct Case {
@@ -30,10 +32,10 @@ TEST(MapIoError, CodeFromCategoryAndTextWithContext) {
       {EROFS, "IO: read x: Read-only file system (os error 30)"},
       {ENOTEMPTY, "IO: read x: Directory not empty (os error 39)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(map_io_error(os::error_from_errno(c.err), "read x").text, c.expected);
-  EXPECT_EQ(map_io_error(os::error_fixed("failed to write whole buffer"), "write temporary file").text,
+  for (const auto& c : cases) EXPECT_EQ(text_of(map_io_error(os::error_from_errno(c.err), "read x")), c.expected);
+  EXPECT_EQ(text_of(map_io_error(os::error_fixed("failed to write whole buffer"), "write temporary file")),
             "IO: write temporary file: failed to write whole buffer");
-  EXPECT_EQ(coded_error(Code::DEST_NOT_EMPTY, "m").text, "DEST_NOT_EMPTY: m");
+  EXPECT_EQ(text_of(coded_error(Code::DEST_NOT_EMPTY, "m")), "DEST_NOT_EMPTY: m");
 }
 
 TEST(ResolveWorkspacePath, JoinsSafePiecesAndRefusesTheRest) {
@@ -66,11 +68,11 @@ TEST(ResolveWorkspacePath, JoinsSafePiecesAndRefusesTheRest) {
   for (const auto& c : cases) {
     auto got = resolve_workspace_path(c.root, c.rel);
     if (c.path) {
-      ASSERT_TRUE(got) << c.rel << ": " << got.error().text;
+      ASSERT_TRUE(got) << c.rel << ": " << text_of(got.error());
       EXPECT_EQ(got->native(), *c.path);
     } else {
       ASSERT_FALSE(got) << c.rel;
-      EXPECT_EQ(got.error().text, c.error);
+      EXPECT_EQ(text_of(got.error()), c.error);
     }
   }
 }
@@ -85,57 +87,8 @@ TEST(RequireWorkspaceFolder, OnlyAnExistingFolderPasses) {
        {std::string(), (dir / "file").string(), (dir / "missing").string(), std::string(" ") + dir.str()}) {
     auto got = require_workspace_folder(root);
     ASSERT_FALSE(got) << root;
-    EXPECT_EQ(got.error().text, "UNAVAILABLE: workspace folder is not available: " + root);
+    EXPECT_EQ(text_of(got.error()), "UNAVAILABLE: workspace folder is not available: " + root);
   }
-}
-
-TEST(ReadEncodedHeader, DecodesPercentAndReplacesInvalidUtf8) {
-  struct Case {
-    std::string value, decoded;
-  };
-  const Case cases[] = {
-      {"C%3A%5CPlans%20A", "C:\\Plans A"},
-      {"100%", "100%"},
-      {"%zz", "%zz"},
-      {"%4", "%4"},
-      {"%%41", "%A"},
-      {"a+b", "a+b"},
-      {"%C3%A9", "\u00e9"},
-      {"%c3%a9", "\u00e9"},
-      {"%FF", "\uFFFD"},
-      {"%F0%9F%98x", "\uFFFDx"},            // a cut-off sequence is one replacement
-      {"%ED%A0%80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate is not UTF-8
-      {"a\tb", "a\tb"},
-      {"%2E%2E%2Fetc", "../etc"},  // decoding only: the path rules refuse it later
-  };
-  for (const auto& c : cases) {
-    HeaderList headers{{"X-Root", c.value}};
-    auto got = read_encoded_header(RawRequest{nullptr, &headers}, "x-root");
-    ASSERT_TRUE(got) << c.value;
-    EXPECT_EQ(*got, c.decoded) << c.value;
-  }
-}
-
-TEST(ReadEncodedHeader, MissingOrNonTextValue) {
-  HeaderList headers{{"x-rel", "a\x01"}, {"x-mode", "caf\xc3\xa9"}};
-  RawRequest request{nullptr, &headers};
-  EXPECT_EQ(read_encoded_header(request, "x-root").error().text, "IO: missing header x-root");
-  EXPECT_EQ(read_encoded_header(request, "x-rel").error().text, "IO: failed to convert header to a str");
-  EXPECT_EQ(read_encoded_header(request, "x-mode").error().text, "IO: failed to convert header to a str");
-  EXPECT_EQ(read_encoded_header(RawRequest{}, "x-path").error().text, "IO: missing header x-path");
-}
-
-TEST(ExpectBinaryBody, RefusesJsonAndAcceptsEmptyBytes) {
-  EXPECT_EQ(expect_binary_body(RawRequest{}).error().text, "IO: expected a binary request body");
-  os::Bytes empty;
-  auto got = expect_binary_body(RawRequest{&empty, nullptr});
-  ASSERT_TRUE(got);
-  EXPECT_TRUE(std::get<std::span<const std::uint8_t>>(*got).empty());
-  // A body still to be read comes as its source, whatever the bytes at hand say.
-  const ChunkSource source = [](std::span<std::uint8_t>) -> Outcome<std::size_t> { return 0; };
-  auto streamed = expect_binary_body(RawRequest{.body = nullptr, .headers = nullptr, .source = &source});
-  ASSERT_TRUE(streamed);
-  EXPECT_TRUE(std::holds_alternative<ChunkSource>(*streamed));
 }
 
 }  // namespace

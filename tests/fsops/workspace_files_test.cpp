@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "fsops/coded_text.hpp"
 #include "settings_source.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/text.hpp"
 
 namespace vp::fsops {
 namespace {
+
+using test::text_of;
 
 class WorkspaceFiles : public ::testing::Test {
  protected:
@@ -21,7 +24,7 @@ class WorkspaceFiles : public ::testing::Test {
   std::filesystem::path previous_copy() const {
     return settings.app_data / "recovery" / ("previous-" + fnv1a64_hex(root) + ".json");
   }
-  Outcome<FileStamp> save(std::string_view content, std::string_view mode, std::optional<std::string_view> hash) {
+  CodedResult<FileStamp> save(std::string_view content, os::Overwrite mode, std::optional<std::string_view> hash) {
     return write_text_guarded(settings.source, root, "velloran-planner.json", content, mode, hash);
   }
 };
@@ -61,12 +64,12 @@ TEST_F(WorkspaceFiles, ReadFailures) {
        "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read_text(c.root, c.rel).error().text, c.read_text_error) << c.rel;
+    EXPECT_EQ(text_of(read_text(c.root, c.rel).error()), c.read_text_error) << c.rel;
     auto bytes = read_bytes(c.root, c.rel);
     if (c.read_bytes_error.empty()) {
       EXPECT_TRUE(bytes) << c.rel;
     } else {
-      EXPECT_EQ(bytes.error().text, c.read_bytes_error) << c.rel;
+      EXPECT_EQ(text_of(bytes.error()), c.read_bytes_error) << c.rel;
     }
   }
 }
@@ -82,26 +85,26 @@ TEST_F(WorkspaceFiles, FileStampWithoutRootCheck) {
     EXPECT_FALSE(none->has_value());
   }
   std::filesystem::create_directory(ws / "folder");
-  EXPECT_EQ(file_stamp(root, "folder").error().text, "IO: read file: Is a directory (os error 21)");
+  EXPECT_EQ(text_of(file_stamp(root, "folder").error()), "IO: read file: Is a directory (os error 21)");
   ASSERT_EQ(::mkfifo((ws / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(file_stamp(root, "pipe").error().text, "IO: read file: not a regular file");
-  EXPECT_EQ(file_stamp(" ", "a").error().text, "INVALID_PATH: empty workspace path");
+  EXPECT_EQ(text_of(file_stamp(root, "pipe").error()), "IO: read file: not a regular file");
+  EXPECT_EQ(text_of(file_stamp(" ", "a").error()), "INVALID_PATH: empty workspace path");
 }
 
 TEST_F(WorkspaceFiles, GuardedWriteModes) {
   const std::optional<std::string_view> no_hash;
   // Create: the file must not exist, whatever the hash says.
-  auto created = save("one", "create", "whatever");
+  auto created = save("one", os::Overwrite::forbidden, "whatever");
   ASSERT_TRUE(created);
   EXPECT_EQ(*created, make_file_stamp(data, bytes_of("one")));
-  EXPECT_EQ(save("two", "create", fnv1a64_hex(std::string_view("one"))).error().text,
+  EXPECT_EQ(text_of(save("two", os::Overwrite::forbidden, fnv1a64_hex(std::string_view("one"))).error()),
             "EXISTS: " + data + " already exists");
 
   // A wrong or upper-case hash is a conflict and changes nothing.
   std::string upper = fnv1a64_hex(std::string_view("one"));
   for (auto& c : upper) c = static_cast<char>(std::toupper(c));
   for (const std::string& hash : {upper, std::string("0000000000000000")}) {
-    EXPECT_EQ(save("two", "replace", hash).error().text,
+    EXPECT_EQ(text_of(save("two", os::Overwrite::allowed, hash).error()),
               "CONFLICT: the data file was changed outside Velloran Planner");
   }
   EXPECT_EQ(test::read_file(data), "one");
@@ -112,7 +115,7 @@ TEST_F(WorkspaceFiles, GuardedWriteModes) {
   }
 
   // The matching hash replaces and keeps the old version.
-  auto replaced = save("two", "replace", fnv1a64_hex(std::string_view("one")));
+  auto replaced = save("two", os::Overwrite::allowed, fnv1a64_hex(std::string_view("one")));
   ASSERT_TRUE(replaced);
   EXPECT_EQ(replaced->hash, fnv1a64_hex(std::string_view("two")));
   EXPECT_EQ(replaced->size, 3u);
@@ -120,16 +123,16 @@ TEST_F(WorkspaceFiles, GuardedWriteModes) {
   EXPECT_EQ(test::read_file(previous_copy()), "one");
 
   // Without a hash: replaced unguarded, no new copy.
-  ASSERT_TRUE(save("three", "replace", no_hash));
+  ASSERT_TRUE(save("three", os::Overwrite::allowed, no_hash));
   EXPECT_EQ(test::read_file(previous_copy()), "one");
   EXPECT_EQ(test::names_in(ws.path()), std::vector<std::string>{"velloran-planner.json"});
 }
 
 TEST_F(WorkspaceFiles, ReplaceOfAMissingFile) {
-  EXPECT_EQ(save("x", "replace", "cbf29ce484222325").error().text,
+  EXPECT_EQ(text_of(save("x", os::Overwrite::allowed, "cbf29ce484222325").error()),
             "NOT_FOUND: read current data file: No such file or directory (os error 2)");
   EXPECT_FALSE(std::filesystem::exists(data));
-  ASSERT_TRUE(save("x", "Create", std::nullopt));  // any mode but "create" replaces
+  ASSERT_TRUE(save("x", os::Overwrite::allowed, std::nullopt));
   EXPECT_EQ(test::read_file(data), "x");
   EXPECT_FALSE(std::filesystem::exists(settings.app_data));
 }
@@ -137,26 +140,27 @@ TEST_F(WorkspaceFiles, ReplaceOfAMissingFile) {
 // A change made outside between two saves is found by its hash, also when it keeps the size of the
 // file that this process last saved.
 TEST_F(WorkspaceFiles, ChangeBetweenSavesIsAConflict) {
-  auto first = save("one", "create", std::nullopt);
+  auto first = save("one", os::Overwrite::forbidden, std::nullopt);
   ASSERT_TRUE(first);
   test::write_file(data, "two");
-  EXPECT_EQ(save("three", "replace", first->hash).error().text,
+  EXPECT_EQ(text_of(save("three", os::Overwrite::allowed, first->hash).error()),
             "CONFLICT: the data file was changed outside Velloran Planner");
   EXPECT_EQ(test::read_file(data), "two");
-  auto after_outside = save("four", "replace", fnv1a64_hex(std::string_view("two")));
+  auto after_outside = save("four", os::Overwrite::allowed, fnv1a64_hex(std::string_view("two")));
   ASSERT_TRUE(after_outside);
   EXPECT_EQ(test::read_file(previous_copy()), "two");
   // Back to the bytes of an earlier save: the hash is still that of what the file holds.
   test::write_file(data, "one");
-  EXPECT_EQ(save("five", "replace", after_outside->hash).error().text,
+  EXPECT_EQ(text_of(save("five", os::Overwrite::allowed, after_outside->hash).error()),
             "CONFLICT: the data file was changed outside Velloran Planner");
-  EXPECT_TRUE(save("five", "replace", first->hash));
+  EXPECT_TRUE(save("five", os::Overwrite::allowed, first->hash));
 }
 
 // A data file that is a FIFO is refused at the guard's read, without waiting for a writer, and stays.
 TEST_F(WorkspaceFiles, GuardedReplaceOfAFifo) {
   ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
-  EXPECT_EQ(save("x", "replace", "cbf29ce484222325").error().text, "IO: read current data file: not a regular file");
+  EXPECT_EQ(text_of(save("x", os::Overwrite::allowed, "cbf29ce484222325").error()),
+            "IO: read current data file: not a regular file");
   EXPECT_EQ(std::filesystem::status(data).type(), std::filesystem::file_type::fifo);
   EXPECT_EQ(test::names_in(ws.path()), std::vector<std::string>{"velloran-planner.json"});
   EXPECT_FALSE(std::filesystem::exists(previous_copy()));
@@ -165,82 +169,60 @@ TEST_F(WorkspaceFiles, GuardedReplaceOfAFifo) {
 TEST_F(WorkspaceFiles, GuardedSaveGoesOnWithoutARecoveryFolder) {
   test::write_file(data, "one");
   RememberedFolder remembered;
-  auto saved = write_text_guarded(test::unknown_settings(remembered), root, "velloran-planner.json", "two", "replace",
-                                  fnv1a64_hex(std::string_view("one")));
+  auto saved = write_text_guarded(test::unknown_settings(remembered), root, "velloran-planner.json", "two",
+                                  os::Overwrite::allowed, fnv1a64_hex(std::string_view("one")));
   ASSERT_TRUE(saved);
   EXPECT_EQ(test::read_file(data), "two");
 }
 
 TEST_F(WorkspaceFiles, GuardedWriteRefusals) {
   const std::string missing = (ws / "missing").string();
-  EXPECT_EQ(write_text_guarded(settings.source, missing, "a/../b", "x", "create", std::nullopt).error().text,
-            "UNAVAILABLE: workspace folder is not available: " + missing);
-  EXPECT_EQ(write_text_guarded(settings.source, root, "a/../b", "x", "create", std::nullopt).error().text,
-            "INVALID_PATH: unsafe relative path: a/../b");
-  EXPECT_EQ(write_text_guarded(settings.source, root, "sub/x.json", "x", "create", std::nullopt).error().text,
-            "UNAVAILABLE: folder is not available: " + root + "/sub");
+  EXPECT_EQ(
+      text_of(
+          write_text_guarded(settings.source, missing, "a/../b", "x", os::Overwrite::forbidden, std::nullopt).error()),
+      "UNAVAILABLE: workspace folder is not available: " + missing);
+  EXPECT_EQ(
+      text_of(write_text_guarded(settings.source, root, "a/../b", "x", os::Overwrite::forbidden, std::nullopt).error()),
+      "INVALID_PATH: unsafe relative path: a/../b");
+  EXPECT_EQ(
+      text_of(
+          write_text_guarded(settings.source, root, "sub/x.json", "x", os::Overwrite::forbidden, std::nullopt).error()),
+      "UNAVAILABLE: folder is not available: " + root + "/sub");
   EXPECT_TRUE(test::names_in(ws.path()).empty());
 }
 
-class WriteBytes : public WorkspaceFiles {
- protected:
-  Outcome<void> write(const os::Bytes* body, const HeaderList& headers) {
-    return write_bytes(RawRequest{body, &headers});
-  }
-};
-
-TEST_F(WriteBytes, HeadersModesAndRefusals) {
+TEST_F(WorkspaceFiles, WriteBytesModesAndRefusals) {
   const os::Bytes png{0x89, 'P', 'N', 'G'};
-  const os::Bytes empty;
   const std::string image = (ws / "img.png").string();
   test::write_file(image, "old");
-  const std::string enc_root = root;  // temporary folders need no encoding; decoding is tested below
   struct Case {
-    const os::Bytes* body;
-    HeaderList headers;
+    std::string root, rel;
+    os::Overwrite overwrite;
     std::string error;  // "" for success
   };
   const Case cases[] = {
-      {nullptr, {}, "IO: expected a binary request body"},
-      {&png, {{"x-rel", "a.png"}}, "IO: missing header x-root"},
-      {&png, {{"x-root", enc_root}}, "IO: missing header x-rel"},
-      {&png, {{"x-root", enc_root}, {"x-rel", "img.png"}}, "EXISTS: " + image + " already exists"},
-      {&png,
-       {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "Replace"}},
-       "EXISTS: " + image + " already exists"},
-      {&png,
-       {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "replace\x01"}},
-       "EXISTS: " + image + " already exists"},
-      {&png,
-       {{"x-root", enc_root}, {"x-rel", "%2E%2E%2Fescape.png"}},
-       "INVALID_PATH: unsafe relative path: ../escape.png"},
-      {&png, {{"x-root", enc_root}, {"x-rel", "a%5Cb.png"}}, "INVALID_PATH: unsafe relative path: a\\b.png"},
-      {&png, {{"x-root", enc_root}, {"x-rel", "C%3Ax.png"}}, "INVALID_PATH: unsafe relative path: C:x.png"},
-      {&png,
-       {{"x-root", enc_root + "%2Fmissing"}, {"x-rel", "a.png"}},
+      {root, "img.png", os::Overwrite::forbidden, "EXISTS: " + image + " already exists"},
+      {root, "../escape.png", os::Overwrite::forbidden, "INVALID_PATH: unsafe relative path: ../escape.png"},
+      {root + "/missing", "a.png", os::Overwrite::allowed,
        "UNAVAILABLE: workspace folder is not available: " + root + "/missing"},
-      {&png,
-       {{"x-root", enc_root}, {"x-rel", "a%00b.png"}},
+      {root, std::string("a\0b.png", 6), os::Overwrite::forbidden,
        "IO: create temporary file: file name contained an unexpected NUL byte"},
-      {&empty, {{"X-Root", enc_root}, {"X-Rel", "empty.png"}}, ""},
-      {&png, {{"x-root", enc_root}, {"x-rel", "new%20one.png"}}, ""},
+      {root, "new one.png", os::Overwrite::forbidden, ""},
   };
   for (const auto& c : cases) {
-    auto got = write(c.body, c.headers);
+    auto got = write_bytes(c.root, c.rel, c.overwrite, std::span<const std::uint8_t>(png));
     if (c.error.empty()) {
-      EXPECT_TRUE(got) << got.error().text;
+      EXPECT_TRUE(got) << text_of(got.error());
     } else {
       ASSERT_FALSE(got) << c.error;
-      EXPECT_EQ(got.error().text, c.error);
+      EXPECT_EQ(text_of(got.error()), c.error);
     }
   }
   EXPECT_EQ(test::read_file(image), "old");
-  EXPECT_EQ(test::read_file(ws / "empty.png"), "");
   EXPECT_EQ(test::read_file(ws / "new one.png"), "\x89PNG");
-  EXPECT_EQ(test::names_in(ws.path()), (std::vector<std::string>{"empty.png", "img.png", "new one.png"}));
+  EXPECT_EQ(test::names_in(ws.path()), (std::vector<std::string>{"img.png", "new one.png"}));
 
-  ASSERT_TRUE(write(&png, {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "replace"}}));
-  EXPECT_EQ(test::read_file(image), "\x89PNG");
+  ASSERT_TRUE(write_bytes(root, "img.png", os::Overwrite::allowed, std::span<const std::uint8_t>(png)));
   auto back = read_bytes(root, "img.png");
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, png);

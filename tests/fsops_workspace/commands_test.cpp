@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "support/temp_dir.hpp"
-#include "vp/main/command_bodies.hpp"
+#include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
 
 namespace vp::main {
@@ -14,14 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 using shell::Json;
 
-// Runs a body on a request and gives back its one answer.
-shell::Reply call(main::CommandBody body, std::string name, shell::Payload payload, shell::Headers headers = {}) {
+// Runs a handler on a request and gives back its one answer.
+shell::Reply call(main::CommandHandler handler, std::string name, shell::Payload payload, shell::Headers headers = {}) {
   std::optional<shell::Reply> reply;
   shell::InvokeRequest request{
       std::move(name), std::move(payload), std::move(headers), {}, shell::Responder([&](shell::Reply r) {
         reply = std::move(r);
       })};
-  body(nullptr, request);
+  handler(nullptr, request);
   EXPECT_TRUE(reply.has_value());
   return reply ? std::move(*reply) : shell::reply_error("no answer");
 }
@@ -34,24 +34,24 @@ std::string text_of(const shell::Reply& reply) {
 }
 
 TEST(FolderCommands, AreTaskCommandsOfTheTable) {
-  const std::pair<std::string_view, CommandBody> expected[] = {
-      {"inspect_workspace", &bodies::inspect_workspace},
-      {"path_exists", &bodies::path_exists},
-      {"ensure_dir", &bodies::ensure_dir},
-      {"list_dir", &bodies::list_dir},
-      {"rename_file", &bodies::rename_file},
-      {"remove_file", &bodies::remove_file},
-      {"remove_empty_dir", &bodies::remove_empty_dir},
-      {"copy_workspace", &bodies::copy_workspace},
-      {"read_external", &bodies::read_external},
-      {"write_external", &bodies::write_external},
-      {"open_folder", &bodies::open_folder},
-      {"reveal_file", &bodies::reveal_file},
+  const std::pair<std::string_view, CommandHandler> expected[] = {
+      {"inspect_workspace", &handlers::inspect_workspace},
+      {"path_exists", &handlers::path_exists},
+      {"ensure_dir", &handlers::ensure_dir},
+      {"list_dir", &handlers::list_dir},
+      {"rename_file", &handlers::rename_file},
+      {"remove_file", &handlers::remove_file},
+      {"remove_empty_dir", &handlers::remove_empty_dir},
+      {"copy_workspace", &handlers::copy_workspace},
+      {"read_external", &handlers::read_external},
+      {"write_external", &handlers::write_external},
+      {"open_folder", &handlers::open_folder},
+      {"reveal_file", &handlers::reveal_file},
   };
-  for (const auto& [name, body] : expected) {
+  for (const auto& [name, handler] : expected) {
     auto entry = std::ranges::find(command_table(), name, &CommandEntry::name);
     ASSERT_NE(entry, command_table().end()) << name;
-    EXPECT_EQ(entry->body, body) << name;
+    EXPECT_EQ(entry->handler, handler) << name;
     EXPECT_EQ(entry->mode, RunMode::task) << name;
   }
 }
@@ -63,43 +63,43 @@ TEST(FolderCommands, AnswersInTheirForms) {
   test::write_file(dir / "src/velloran-planner.json", "{}");
   test::write_file(dir / "pic.png", "png");
   struct Case {
-    main::CommandBody body;
+    main::CommandHandler handler;
     const char* name;
     Json args;
     std::string expected;
   };
   const Case cases[] = {
-      {&bodies::path_exists, "path_exists", {{"root", root}, {"rel", "pic.png"}}, "true"},
-      {&bodies::ensure_dir, "ensure_dir", {{"root", root}, {"rel", "a/b"}}, "null"},
-      {&bodies::list_dir, "list_dir", {{"root", root}, {"rel", "a"}}, R"([{"name":"b","isDir":true,"size":0}])"},
-      {&bodies::rename_file, "rename_file", {{"root", root}, {"from", "a/b"}, {"to", "c"}}, "null"},
-      {&bodies::remove_empty_dir, "remove_empty_dir", {{"root", root}, {"rel", "c"}}, "null"},
-      {&bodies::remove_file,
+      {&handlers::path_exists, "path_exists", {{"root", root}, {"rel", "pic.png"}}, "true"},
+      {&handlers::ensure_dir, "ensure_dir", {{"root", root}, {"rel", "a/b"}}, "null"},
+      {&handlers::list_dir, "list_dir", {{"root", root}, {"rel", "a"}}, R"([{"name":"b","isDir":true,"size":0}])"},
+      {&handlers::rename_file, "rename_file", {{"root", root}, {"from", "a/b"}, {"to", "c"}}, "null"},
+      {&handlers::remove_empty_dir, "remove_empty_dir", {{"root", root}, {"rel", "c"}}, "null"},
+      {&handlers::remove_file,
        "remove_file",
        {{"root", root}, {"rel", "a"}},
        "error INVALID_PATH: refusing to remove a folder"},
-      {&bodies::copy_workspace,
+      {&handlers::copy_workspace,
        "copy_workspace",
        {{"src", root + "/src"}, {"dst", root + "/dst"}},
        R"({"files":1,"bytes":2})"},
-      {&bodies::inspect_workspace,
+      {&handlers::inspect_workspace,
        "inspect_workspace",
        {{"root", root + "/dst"}},
        R"({"exists":true,"isDir":true,"writable":true,"hasJson":true,"hasGenshinDir":true,"hasHsrDir":true,)"
        R"("entryCount":3,"childWorkspaces":[]})"},
-      {&bodies::read_external, "read_external", {{"path", root + "/pic.png"}}, "bytes png"},
-      {&bodies::reveal_file, "reveal_file", {{"root", root}, {"rel", "gone"}}, "error NOT_FOUND: gone not found"},
+      {&handlers::read_external, "read_external", {{"path", root + "/pic.png"}}, "bytes png"},
+      {&handlers::reveal_file, "reveal_file", {{"root", root}, {"rel", "gone"}}, "error NOT_FOUND: gone not found"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_of(call(c.body, c.name, c.args)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(text_of(call(c.handler, c.name, c.args)), c.expected) << c.name;
 }
 
 TEST(FolderCommands, ArgumentsAreReadByKeyInOrder) {
   const std::string prefix = "error invalid args ";
-  EXPECT_EQ(text_of(call(&bodies::rename_file, "rename_file", Json{{"root", "/r"}, {"to", "x"}})),
+  EXPECT_EQ(text_of(call(&handlers::rename_file, "rename_file", Json{{"root", "/r"}, {"to", "x"}})),
             prefix + "`from` for command `rename_file`: command rename_file missing required key from");
-  EXPECT_EQ(text_of(call(&bodies::copy_workspace, "copy_workspace", Json{{"dst", 1}})),
+  EXPECT_EQ(text_of(call(&handlers::copy_workspace, "copy_workspace", Json{{"dst", 1}})),
             prefix + "`src` for command `copy_workspace`: command copy_workspace missing required key src");
-  EXPECT_EQ(text_of(call(&bodies::open_folder, "open_folder", shell::Bytes{})),
+  EXPECT_EQ(text_of(call(&handlers::open_folder, "open_folder", shell::Bytes{})),
             prefix +
                 "`path` for command `open_folder`: command open_folder expected a value for key path but the "
                 "IPC call used a bytes payload");
@@ -109,9 +109,9 @@ TEST(FolderCommands, WriteExternalTakesTheRawBodyAndItsHeader) {
   test::TempDir dir;
   shell::Headers headers;
   headers.add("x-path", dir.str() + "/new%20file.bin");
-  EXPECT_EQ(text_of(call(&bodies::write_external, "write_external", shell::Bytes{'o', 'k'}, headers)), "null");
+  EXPECT_EQ(text_of(call(&handlers::write_external, "write_external", shell::Bytes{'o', 'k'}, headers)), "null");
   EXPECT_EQ(test::read_file(dir / "new file.bin"), "ok");
-  EXPECT_EQ(text_of(call(&bodies::write_external, "write_external", Json::object(), headers)),
+  EXPECT_EQ(text_of(call(&handlers::write_external, "write_external", Json::object(), headers)),
             "error IO: expected a binary request body");
 }
 

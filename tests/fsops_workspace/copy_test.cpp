@@ -6,12 +6,15 @@
 
 #include <functional>
 
+#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 #include "unprivileged.hpp"
 #include "vp/fsops/inspect.hpp"
 
 namespace vp::fsops {
 namespace {
+
+using test::text_of;
 
 namespace fs = std::filesystem;
 
@@ -43,7 +46,7 @@ class Copy : public ::testing::Test {
 
   std::string copy_to(const fs::path& dst) {
     auto got = copy_workspace(src.string(), dst.string());
-    return got ? to_json(*got).dump() : got.error().text;
+    return got ? to_json(*got).dump() : text_of(got.error());
   }
 };
 
@@ -135,16 +138,16 @@ TEST_F(Copy, DestinationRefusals) {
   for (const auto& c : cases) {
     auto got = copy_workspace(src.string(), c.dst);
     ASSERT_FALSE(got) << c.dst;
-    EXPECT_EQ(got.error().text, c.expected) << c.dst;
+    EXPECT_EQ(text_of(got.error()), c.expected) << c.dst;
   }
   EXPECT_EQ(tree_of(dir.path()), before);
 }
 
 TEST_F(Copy, SourceRefusals) {
   const std::string missing = (dir / "gone").string();
-  EXPECT_EQ(copy_workspace(missing, (dir / "Copy").string()).error().text,
+  EXPECT_EQ(text_of(copy_workspace(missing, (dir / "Copy").string()).error()),
             "UNAVAILABLE: workspace folder is not available: " + missing);
-  EXPECT_EQ(copy_workspace("", (dir / "Copy").string()).error().text,
+  EXPECT_EQ(text_of(copy_workspace("", (dir / "Copy").string()).error()),
             "UNAVAILABLE: workspace folder is not available: ");
   EXPECT_FALSE(fs::exists(dir / "Copy"));
 }
@@ -152,7 +155,7 @@ TEST_F(Copy, SourceRefusals) {
 TEST_F(Copy, SourceWithoutDataFileLeavesTheEmptyDestination) {
   fs::remove(src / DATA_FILE_NAME);
   fs::create_directory_symlink(src, dir / "via-link");
-  EXPECT_EQ(copy_workspace((dir / "via-link").string(), (dir / "Copy").string()).error().text,
+  EXPECT_EQ(text_of(copy_workspace((dir / "via-link").string(), (dir / "Copy").string()).error()),
             "NOT_FOUND: read " + (src / DATA_FILE_NAME).string() + ": No such file or directory (os error 2)");
   EXPECT_TRUE(fs::is_empty(dir / "Copy"));
 }
@@ -224,7 +227,7 @@ TEST_F(Copy, SystemFailuresCarryTheirContext) {
     c.arrange();
     EXPECT_EQ(test::as_nobody([&] {
                 auto got = copy_workspace(src.string(), c.dst.string());
-                return got ? to_json(*got).dump() : got.error().text;
+                return got ? to_json(*got).dump() : text_of(got.error());
               }),
               c.expected)
         << c.what;
@@ -272,7 +275,7 @@ TEST(CopyFileVerified, NeverOverwritesAndCountsOnlyVerifiedFiles) {
   CopyResult counters;
   auto got = copy_file_verified(dir / "a", dir / "b", counters);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().text, "EXISTS: " + (dir / "b").string() + " already exists");
+  EXPECT_EQ(text_of(got.error()), "EXISTS: " + (dir / "b").string() + " already exists");
   EXPECT_EQ(test::read_file(dir / "b"), "old");
   EXPECT_EQ(counters, CopyResult{});
   ASSERT_TRUE(copy_file_verified(dir / "a", dir / "c", counters));

@@ -13,17 +13,20 @@
 #include <optional>
 #include <thread>
 
+#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vp::fsops {
 namespace {
 
+using test::text_of;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 template <class T>
-std::string answer(const Outcome<T>& got) {
-  return got ? "ok" : got.error().text;
+std::string answer(const CodedResult<T>& got) {
+  return got ? "ok" : text_of(got.error());
 }
 
 TEST(ReadExternal, WholeFileEmptyFileAndMissingFile) {
@@ -39,12 +42,9 @@ TEST(ReadExternal, WholeFileEmptyFileAndMissingFile) {
 class WriteExternal : public ::testing::Test {
  protected:
   test::TempDir dir;
-  HeaderList headers;
-  std::string write(const std::string& body, const std::optional<std::string>& x_path) {
+  std::string write(const std::string& body, const std::string& path) {
     os::Bytes bytes(body.begin(), body.end());
-    headers.clear();
-    if (x_path) headers.emplace_back("X-Path", *x_path);
-    return answer(write_external(RawRequest{&bytes, &headers}));
+    return answer(write_external(path, std::span<const std::uint8_t>(bytes)));
   }
 };
 
@@ -55,19 +55,9 @@ TEST_F(WriteExternal, ReplacesTheFileLeavingNothingElse) {
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"backup.json"});
 }
 
-TEST_F(WriteExternal, PercentEncodedPathWithSpacesAndLetters) {
-  EXPECT_EQ(write("zip", dir.str() + "/Sauvegarde%20d%C3%A9cembre.zip"), "ok");
-  EXPECT_EQ(test::read_file(dir / "Sauvegarde d\xC3\xA9"
-                                  "cembre.zip"),
-            "zip");
-}
-
 TEST_F(WriteExternal, Refusals) {
   const std::string missing = (dir / "no-folder").string();
   EXPECT_EQ(write("x", missing + "/f.json"), "UNAVAILABLE: folder is not available: " + missing);
-  EXPECT_EQ(write("x", std::nullopt), "IO: missing header x-path");
-  // A JSON payload is refused before the missing header is noticed.
-  EXPECT_EQ(answer(write_external(RawRequest{nullptr, nullptr})), "IO: expected a binary request body");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -7,18 +7,21 @@
 #include <functional>
 #include <map>
 
+#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 #include "unprivileged.hpp"
 
 namespace vp::fsops {
 namespace {
 
+using test::text_of;
+
 namespace fs = std::filesystem;
 
 // The error text of a failed call, or "ok".
 template <class T>
-std::string answer(const Outcome<T>& got) {
-  return got ? "ok" : got.error().text;
+std::string answer(const CodedResult<T>& got) {
+  return got ? "ok" : text_of(got.error());
 }
 
 class Folders : public ::testing::Test {
@@ -229,7 +232,7 @@ TEST_F(Folders, ListDirKeepsEntriesItCannotMeasure) {
   const std::string r = root();
   const std::string listed = test::as_nobody([&] {
     auto entries = list_dir(r, "shut");
-    if (!entries) return entries.error().text;
+    if (!entries) return text_of(entries.error());
     std::ranges::sort(*entries, {}, &DirEntry::name);
     return to_json(*entries).dump();
   });

@@ -95,7 +95,7 @@ TEST_F(Dispatch, OnlyTheExactNameMatches) {
 
 TEST_F(Dispatch, TaskCommandsStartOneTaskAndAnswerFromIt) {
   for (const auto& entry : main::command_table()) {
-    if (entry.mode != main::RunMode::task || entry.body == nullptr) continue;
+    if (entry.mode != main::RunMode::task) continue;
     // Raw bytes where named arguments are expected, or the other way round: the task answers an error.
     auto c = make_call(std::string(entry.name), {.label = "main", .fills_window = true, .local_origin = true},
                        shell::Bytes{1, 2, 3});

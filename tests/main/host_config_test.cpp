@@ -128,7 +128,7 @@ TEST(HostContext, HoldsEverythingTheShellIsBuiltFrom) {
   EXPECT_EQ(context.package.version.patch, 0u);
   EXPECT_EQ(context.package.description, "Velloran Planner - desktop planner for Genshin Impact and Honkai: Star Rail");
   EXPECT_EQ(context.package.authors, "marvossen");
-  EXPECT_EQ(context.package.crate_name, "velloran-planner");
+  EXPECT_EQ(context.package.package_name, "velloran-planner");
 }
 
 TEST(HostContext, AnIconThatCannotBeMadeLeavesNoDefaultIcon) {

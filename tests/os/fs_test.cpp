@@ -180,9 +180,9 @@ TEST(OsFs, CreateDirAllAndRemove) {
   EXPECT_EQ(create_dir_all(dir / "file/sub").error().kind, ErrorKind::already_exists);
   EXPECT_EQ(create_dir_all(dir / "file/sub/deeper").error().kind, ErrorKind::already_exists);
   EXPECT_EQ(remove_empty_dir(dir / "a").error().code, ENOTEMPTY);
-  EXPECT_EQ(delete_file(dir / "a").error().kind, ErrorKind::permission_denied);
-  ASSERT_TRUE(delete_file(dir / "file"));
-  EXPECT_EQ(delete_file(dir / "file").error().kind, ErrorKind::not_found);
+  EXPECT_EQ(force_remove_file(dir / "a").error().kind, ErrorKind::permission_denied);
+  ASSERT_TRUE(force_remove_file(dir / "file"));
+  EXPECT_EQ(force_remove_file(dir / "file").error().kind, ErrorKind::not_found);
 }
 
 TEST(OsFs, ListsEntriesWithTypes) {

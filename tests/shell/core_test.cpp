@@ -1,7 +1,6 @@
 // The shell's parts that need no window: routing of calls, events, the main-thread queue, the headless
 // application, threads.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <future>
@@ -16,7 +15,6 @@
 #include "vp/shell/process.hpp"
 #include "vp/shell/router.hpp"
 #include "vp/shell/task_pool.hpp"
-#include "vp/shell/thread.hpp"
 
 using namespace vp::shell;
 using namespace std::chrono_literals;
@@ -328,26 +326,4 @@ TEST(HeadlessApp, AnExitAskedBeforeTheLoopEndsItAtOnceWithTheFirstCodeAskedFor) 
   app->spawn_task([token] {});
   token.reset();
   EXPECT_TRUE(seen.expired());
-}
-
-TEST(Threads, RunOnThreadUsesTheStackSizeAndNameAndWaits) {
-  constexpr std::size_t kStack = 8 * 1024 * 1024;
-  std::size_t stack = 0;
-  char name[16] = {};
-  auto ran = run_on_thread("vp-host-config", kStack, [&] {
-    pthread_attr_t attr;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
-    pthread_getname_np(pthread_self(), name, sizeof name);
-  });
-  ASSERT_TRUE(ran.has_value());
-  EXPECT_GE(stack, kStack);
-  EXPECT_STREQ(name, "vp-host-config");
-}
-
-TEST(Threads, AThreadThatCannotStartIsReported) {
-  // A stack far larger than the address space cannot be had.
-  auto ran = run_on_thread("too-big", std::size_t{1} << 62, [] {});
-  EXPECT_FALSE(ran.has_value());
 }

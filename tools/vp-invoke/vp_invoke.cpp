@@ -10,12 +10,12 @@
 #include <future>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "base64.hpp"
 #include "vp/main/dispatch.hpp"
 #include "vp/main/host_config.hpp"
 #include "vp/main/page_assets.hpp"
+#include "vp/os/thread.hpp"
 #include "vp/shell/headless.hpp"
 #include "vp/shell/json.hpp"
 #include "vp/shell/process.hpp"
@@ -74,7 +74,8 @@ int main() {
   auto app = shell::HeadlessApp::create(main::build_host_context(main::page_asset_server()));
   const shell::Router router({}, &app->context().permissions, main::dispatch_command);
 
-  std::thread([app, &router] {
+  // Reads the requests while the main loop below delivers them.
+  auto reading = os::start_detached("vp-invoke-input", [app, &router] {
     for (std::string line; std::getline(std::cin, line);) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       auto request = parse_line(line);
@@ -94,7 +95,8 @@ int main() {
       std::cout << shell::dump_json(answer_line(answered.get())) << std::endl;
     }
     app->exit(0);
-  }).detach();
+  });
+  if (!reading) shell::fatal("failed to spawn thread");
 
   shell::end_process(app->run());
 }

@@ -10,7 +10,12 @@ namespace vp::shell {
 
 void Headers::add(std::string name, std::string value) { items_.emplace_back(std::move(name), std::move(value)); }
 
-const std::string* Headers::find(std::string_view name) const { return encoding::find_header(items_, name); }
+const std::string* Headers::find(std::string_view name) const {
+  for (const auto& [key, value] : items_) {
+    if (encoding::equals_ignoring_ascii_case(key, name)) return &value;
+  }
+  return nullptr;
+}
 
 bool is_json_media_type(std::string_view content_type) {
   // The media type is what comes before any parameter, without the blanks around it.

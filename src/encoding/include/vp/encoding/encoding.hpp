@@ -48,10 +48,4 @@ namespace vp::encoding {
 // so that a reader of XML or markup shows it as it was given.
 [[nodiscard]] std::string xml_escape(std::string_view text);
 
-// Request headers as they came: names and values.
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-// The value of the first header of that name, names compared without regard to ASCII letter case; nullptr
-// when there is none.
-[[nodiscard]] const std::string* find_header(const HeaderList& headers, std::string_view name);
-
 }  // namespace vp::encoding

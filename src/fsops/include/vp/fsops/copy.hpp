@@ -19,16 +19,18 @@ struct CopyResult {
 
 // Copies the data file and the two game folders of `src` into `dst`, which must be missing or hold only
 // ignorable names and must neither lie inside `src` nor contain it. Not undone on failure.
-[[nodiscard]] Outcome<CopyResult> copy_workspace(const std::string& src, const std::string& dst);
+[[nodiscard]] CodedResult<CopyResult> copy_workspace(const std::string& src, const std::string& dst);
 
 // Copies a folder with everything in it, following folder links. A link to a folder that is being
 // copied or filled (the folder itself or one above it, on either side) is not followed and nothing is
 // made for it; copy_workspace counts the workspace and the destination among those.
-[[nodiscard]] Outcome<void> copy_tree_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
+[[nodiscard]] CodedResult<void> copy_tree_verified(const os::Path& source, const os::Path& target,
+                                                   CopyResult& counters);
 
 // Writes the source's bytes to a new target (never overwriting), reads it back and compares. The target's
 // folder is left for the caller to flush once, after all its files.
-[[nodiscard]] Outcome<void> copy_file_verified(const os::Path& source, const os::Path& target, CopyResult& counters);
+[[nodiscard]] CodedResult<void> copy_file_verified(const os::Path& source, const os::Path& target,
+                                                   CopyResult& counters);
 
 [[nodiscard]] nlohmann::ordered_json to_json(const CopyResult& result);
 

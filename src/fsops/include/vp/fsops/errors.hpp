@@ -1,4 +1,5 @@
-// The one error text of every file-service command: an upper-case code, ": " and a message.
+// The one error of every file-service command: a code and a message. The page receives it as the code's
+// upper-case name, ": " and the message, written where the program answers (src/main).
 #pragma once
 
 #include <expected>
@@ -25,12 +26,13 @@ enum class Code {
 [[nodiscard]] std::string_view code_name(Code code);
 
 struct CodedError {
-  std::string text;
+  Code code = Code::IO;
+  std::string message;
   friend bool operator==(const CodedError&, const CodedError&) = default;
 };
 
 template <class T>
-using Outcome = std::expected<T, CodedError>;
+using CodedResult = std::expected<T, CodedError>;
 
 [[nodiscard]] CodedError coded_error(Code code, std::string_view message);
 

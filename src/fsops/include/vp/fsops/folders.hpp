@@ -19,17 +19,17 @@ struct DirEntry {
 };
 
 // True when the joined path's metadata can be read (links followed); never fails on file-system state.
-[[nodiscard]] Outcome<bool> path_exists(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<bool> path_exists(std::string_view root, std::string_view rel);
 // Creates the folder with every missing parent; an existing folder is success.
-[[nodiscard]] Outcome<void> ensure_dir(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<void> ensure_dir(std::string_view root, std::string_view rel);
 // The whole listing, unsorted and unfiltered.
-[[nodiscard]] Outcome<std::vector<DirEntry>> list_dir(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<std::vector<DirEntry>> list_dir(std::string_view root, std::string_view rel);
 // Moves a file or folder; an existing target is never replaced and the target's folder never created.
-[[nodiscard]] Outcome<void> rename_file(std::string_view root, std::string_view from, std::string_view to);
+[[nodiscard]] CodedResult<void> rename_file(std::string_view root, std::string_view from, std::string_view to);
 // Deletes a file; refuses a folder; a missing file is success.
-[[nodiscard]] Outcome<void> remove_file(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<void> remove_file(std::string_view root, std::string_view rel);
 // Removes an empty folder; a missing folder is success.
-[[nodiscard]] Outcome<void> remove_empty_dir(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<void> remove_empty_dir(std::string_view root, std::string_view rel);
 
 [[nodiscard]] nlohmann::ordered_json to_json(const std::vector<DirEntry>& entries);
 

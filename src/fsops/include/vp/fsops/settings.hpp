@@ -15,6 +15,8 @@
 namespace vp::fsops {
 
 inline constexpr std::string_view APP_CONFIG_FILE_NAME = "app-config.json";
+// The recovery folder's name inside the settings folder.
+inline constexpr std::string_view RECOVERY_FOLDER_NAME = "recovery";
 
 // The application's data folder (already joined with the identifier), or the path facility's message.
 using DataDirLocator = std::function<std::expected<os::Path, std::string>()>;
@@ -42,7 +44,7 @@ struct SettingsSource {
 };
 
 // The settings folder, created with its parents the first time; afterwards the remembered location.
-[[nodiscard]] Outcome<os::Path> settings_dir(const SettingsSource& source);
+[[nodiscard]] CodedResult<os::Path> settings_dir(const SettingsSource& source);
 
 struct AppInfo {
   std::string version;
@@ -54,13 +56,14 @@ struct AppInfo {
 
 [[nodiscard]] nlohmann::ordered_json to_json(const AppInfo& info);
 
-[[nodiscard]] Outcome<AppInfo> app_info(const SettingsSource& source, std::string_view version);
+[[nodiscard]] CodedResult<AppInfo> app_info(const SettingsSource& source, std::string_view version);
 // The settings file's text, or nothing when there is none.
-[[nodiscard]] Outcome<std::optional<std::string>> load_app_config(const SettingsSource& source);
-[[nodiscard]] Outcome<void> save_app_config(const SettingsSource& source, std::string_view content);
+[[nodiscard]] CodedResult<std::optional<std::string>> load_app_config(const SettingsSource& source);
+[[nodiscard]] CodedResult<void> save_app_config(const SettingsSource& source, std::string_view content);
 
 // Reads a whole file that must be UTF-8 text: nothing when it does not exist; other failures and
 // invalid UTF-8 are IO errors with the context.
-[[nodiscard]] Outcome<std::optional<std::string>> read_optional_text(const os::Path& path, std::string_view context);
+[[nodiscard]] CodedResult<std::optional<std::string>> read_optional_text(const os::Path& path,
+                                                                         std::string_view context);
 
 }  // namespace vp::fsops

@@ -1,4 +1,4 @@
-// UTF-8 checks and conversions for texts that reach the page.
+// Bytes of texts, and paths as texts for the page.
 #pragma once
 
 #include <cstdint>
@@ -6,14 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "vp/encoding/encoding.hpp"
 #include "vp/os/fs.hpp"
 
 namespace vp::fsops {
-
-using encoding::is_utf8;
-using encoding::percent_decode;
-using encoding::utf8_lossy;
 
 // The bytes of a text.
 [[nodiscard]] inline std::span<const std::uint8_t> bytes_of(std::string_view text) {

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "vp/fsops/errors.hpp"
-#include "vp/fsops/request.hpp"
 #include "vp/fsops/settings.hpp"
 #include "vp/fsops/stamp.hpp"
+#include "vp/os/atomic_write.hpp"
 
 namespace vp::fsops {
 
@@ -20,22 +20,25 @@ struct ReadTextResult {
 
 [[nodiscard]] nlohmann::ordered_json to_json(const ReadTextResult& result);
 
-[[nodiscard]] Outcome<ReadTextResult> read_text(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<ReadTextResult> read_text(std::string_view root, std::string_view rel);
 
 // Nothing when the file does not exist.
-[[nodiscard]] Outcome<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<std::optional<FileStamp>> file_stamp(std::string_view root, std::string_view rel);
 
-// Mode "create" never overwrites. Any other mode replaces: unguarded without an expected hash, otherwise
-// only when the current file's hash equals it, keeping the replaced version as "previous-<hash of
-// root>.json" in the recovery folder. Answers the stamp of the file as read back.
-[[nodiscard]] Outcome<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root,
-                                                    std::string_view rel, std::string_view content,
-                                                    std::string_view mode,
-                                                    std::optional<std::string_view> expected_hash);
+// Overwrite::forbidden never overwrites. Overwrite::allowed replaces: unguarded without an expected hash,
+// otherwise only when the current file's hash equals it, keeping the replaced version as "previous-<hash
+// of root>.json" in the recovery folder. Answers the stamp of the file as read back.
+// A save runs work beside the caller, on threads of its own: the check of the current file while the new
+// one is written, the content's hash, and the folder's flush during the read-back. It waits for all of it
+// before it answers.
+[[nodiscard]] CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root,
+                                                        std::string_view rel, std::string_view content,
+                                                        os::Overwrite overwrite,
+                                                        std::optional<std::string_view> expected_hash);
 
-[[nodiscard]] Outcome<os::Bytes> read_bytes(std::string_view root, std::string_view rel);
+[[nodiscard]] CodedResult<os::Bytes> read_bytes(std::string_view root, std::string_view rel);
 
-// The body is the content; headers "x-root", "x-rel" and "x-mode" ("replace" allows overwriting).
-[[nodiscard]] Outcome<void> write_bytes(const RawRequest& request);
+[[nodiscard]] CodedResult<void> write_bytes(std::string_view root, std::string_view rel, os::Overwrite overwrite,
+                                            const os::WriteSource& content);
 
 }  // namespace vp::fsops

@@ -14,15 +14,15 @@ namespace vp::main {
 // Set once by startup_ready after the main window was shown; read by the start-up watchdog.
 extern std::atomic<bool> startup_ready_flag;
 
-// A command body: reads its arguments from the request and answers through its responder exactly once.
-using CommandBody = void (*)(const shell::AppHandle& app, shell::InvokeRequest& request);
+// A command handler: reads its arguments from the request and answers through its responder exactly once.
+using CommandHandler = void (*)(const shell::AppHandle& app, shell::InvokeRequest& request);
 
 enum class RunMode { inline_on_caller, task };
 
 struct CommandEntry {
   std::string_view name;
   RunMode mode;
-  CommandBody body;  // nullptr: not built yet, answered as unknown
+  CommandHandler handler;
 };
 
 // The 27 commands, in one table.

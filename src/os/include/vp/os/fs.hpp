@@ -75,10 +75,13 @@ class File {
 // Renames without replacing: already_exists when the target exists (atomic where the file system allows).
 [[nodiscard]] Status rename_noreplace(const Path& from, const Path& to);
 
-[[nodiscard]] Status remove_file(const Path& path);  // unlink; a folder fails
-// Deletes a file whatever its own permissions; a folder is refused with "permission denied" (EACCES),
-// as deleting a folder through a file deletion is an access violation.
-[[nodiscard]] Status delete_file(const Path& path);
+// Removes the name of a file (unlink): the program's own files and those a command removes; a folder fails
+// with the system's own error.
+[[nodiscard]] Status remove_file(const Path& path);
+// Removes a file that the user asked to delete, even one marked read-only (which a Windows removal refuses
+// unless forced); a folder is refused with "permission denied" (EACCES), as deleting a folder through a
+// file deletion is an access violation.
+[[nodiscard]] Status force_remove_file(const Path& path);
 [[nodiscard]] Status remove_empty_dir(const Path& path);  // rmdir
 [[nodiscard]] Status create_dir(const Path& path);        // one level; already_exists when present
 // Creates the folder and every missing parent; an existing folder is success, a file in the way fails

@@ -24,7 +24,7 @@ namespace vp::os {
 
 // Starts a program with arguments, not waited for; the child is reaped in the background so that no
 // zombie remains. Fails when the program cannot be started (exec failure included).
-[[nodiscard]] Status spawn_detached(const Path& program, const std::vector<std::string>& args);
+[[nodiscard]] Status start_program(const Path& program, const std::vector<std::string>& args);
 
 // Searches PATH for a program name.
 [[nodiscard]] std::optional<Path> find_program(const std::string& name);

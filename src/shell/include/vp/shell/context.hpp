@@ -12,7 +12,7 @@
 #include "vp/shell/acl.hpp"
 #include "vp/shell/asset_server.hpp"
 #include "vp/shell/ipc.hpp"
-#include "vp/shell/version.hpp"
+#include "vp/version/semver.hpp"
 
 namespace vp::shell {
 
@@ -60,10 +60,10 @@ struct Config {
 
 struct PackageInfo {
   std::string name;
-  Version version;
+  version::Version version;
   std::string description;
   std::string authors;
-  std::string crate_name;  // the package name
+  std::string package_name;  // the name the program is installed under: its desktop entry and icon bear it
 };
 
 struct Icon {

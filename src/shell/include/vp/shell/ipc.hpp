@@ -23,12 +23,12 @@ using Json = nlohmann::ordered_json;
 class Headers {
  public:
   void add(std::string name, std::string value);
-  // The first header of that name, or nullptr.
+  // The first header of that name (compared without regard to ASCII letter case), or nullptr.
   [[nodiscard]] const std::string* find(std::string_view name) const;
   [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
 
  private:
-  std::vector<std::pair<std::string, std::string>> items_;  // as encoding::HeaderList
+  std::vector<std::pair<std::string, std::string>> items_;  // names and values as they came
 };
 
 // A raw body read as it is used, so that an upload is never held in memory whole. One thread at a time

@@ -1,15 +1,9 @@
-// Version numbers of releases: the program's own rule of version numbers, and the page's rule of "newer".
+// The page's rule of "newer" for release versions (the program's own rule is vp/version/semver.hpp).
 #pragma once
 
 #include <string_view>
 
-#include "vp/shell/version.hpp"
-
 namespace vp::update {
-
-using shell::is_newer;
-using shell::parse_version;
-using shell::Version;
 
 // The page's own rule for "newer": the first three "."-separated parts of the texts, compared as numbers
 // (a missing or empty part is 0); at the first position where they differ, a part that is not a plain

@@ -1,12 +1,12 @@
 // Version numbers: the program's own and those that releases offer.
-#include "vp/shell/version.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace vp::shell {
+#include "vp/version/semver.hpp"
+
+namespace vp::version {
 namespace {
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -87,4 +87,4 @@ TEST(Version, NewerFollowsReleasePrecedence) {
 }
 
 }  // namespace
-}  // namespace vp::shell
+}  // namespace vp::version

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vp::shell {
+namespace vp::version {
 
 struct Version {
   std::uint64_t major = 0, minor = 0, patch = 0;
@@ -24,4 +24,4 @@ struct Version {
 // pre-release identifiers compare as numbers when numeric (any length) and before alphanumeric ones.
 [[nodiscard]] bool is_newer(const Version& a, const Version& b);
 
-}  // namespace vp::shell
+}  // namespace vp::version

@@ -1,8 +1,8 @@
-#include "vp/shell/version.hpp"
+#include "vp/version/semver.hpp"
 
 #include "vp/encoding/encoding.hpp"
 
-namespace vp::shell {
+namespace vp::version {
 namespace {
 
 using encoding::is_ascii_alpha;
@@ -98,4 +98,4 @@ bool is_newer(const Version& a, const Version& b) {
   return a.pre.size() > b.pre.size();
 }
 
-}  // namespace vp::shell
+}  // namespace vp::version

@@ -1,4 +1,4 @@
-#include "vp/update/installer.hpp"
+#include "vp/update/installer_handover.hpp"
 
 #include "vp/encoding/encoding.hpp"
 #include "vp/os/fs.hpp"
@@ -17,7 +17,7 @@ std::expected<void, std::string> start_installer(const std::string& path) {
   if (!os::is_regular_file(path) || !installer_name_allowed(path)) {
     return std::unexpected(std::string(kInstallerRefusal));
   }
-  if (auto started = os::spawn_detached(path, {"/P", "/R", "/UPDATE"}); !started) {
+  if (auto started = os::start_program(path, {"/P", "/R", "/UPDATE"}); !started) {
     return std::unexpected(std::string(kInstallerStartFailed) + started.error().text);
   }
   return {};
