@@ -82,6 +82,54 @@ void set_feature(WebKitSettings* settings, std::string_view identifier, bool ena
   webkit_feature_list_unref(features);
 }
 
+// Neither the window nor its minimum is ever larger than the monitor's work area.
+void apply_settings(GtkWindow* w, const WindowSettings& s, const WindowFit& fit) {
+  gtk_window_set_title(w, s.title.c_str());
+  gtk_window_set_default_size(w, fit.frame.width, fit.frame.height);
+  GdkGeometry hints{};
+  int hint_mask = 0;
+  if (fit.minimum) {
+    hints.min_width = fit.minimum->width;
+    hints.min_height = fit.minimum->height;
+    hint_mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (s.max_width || s.max_height) {
+    hints.max_width = static_cast<int>(s.max_width.value_or(G_MAXINT16));
+    hints.max_height = static_cast<int>(s.max_height.value_or(G_MAXINT16));
+    hint_mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (hint_mask != 0) gtk_window_set_geometry_hints(w, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+  gtk_window_set_resizable(w, s.resizable);
+  gtk_window_set_decorated(w, s.decorations);
+  gtk_window_set_deletable(w, s.closable);
+  gtk_window_set_keep_above(w, s.always_on_top);
+  gtk_window_set_keep_below(w, s.always_on_bottom);
+  gtk_window_set_accept_focus(w, s.focusable);
+  gtk_window_set_focus_on_map(w, s.focus);
+  if (s.center) gtk_window_move(w, fit.frame.x, fit.frame.y);
+  if (s.maximized) gtk_window_maximize(w);
+  if (s.fullscreen) gtk_window_fullscreen(w);
+}
+
+void configure_view(WebKitWebView* view, const WindowSettings& s) {
+  // The page is a document of forms, lists and images that WebKit's CPU renderer paints quickly. Without a
+  // GL context per view the web process starts sooner, a hidden window's page renders on its stage without
+  // reading every frame back from the GPU, the view keeps its last frame when it moves into the window, and
+  // no graphics driver can leave the window blank.
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // WebKit suspends a page's CSS animations while the page is hidden, and the move from the stage into the
+  // window hides it for a moment. An animation whose next frame was already asked for when that happened is
+  // never picked up again: it stays frozen at that frame (a toast raised during start-up stayed faded for
+  // its whole life). The page's animations are few and short, so they simply run on.
+  set_feature(settings, "HiddenPageCSSAnimationSuspension", false);
+  // Painted before the first frame of the page, so it is set before anything loads.
+  if (s.background_color) {
+    const GdkRGBA colour = to_gdk(*s.background_color);
+    webkit_web_view_set_background_color(view, &colour);
+  }
+}
+
 // How long a page may take to take the close request before its window closes without it.
 constexpr guint kCloseAnswerWaitMs = 5000;
 
@@ -107,35 +155,9 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window == nullptr) return std::unexpected(std::string("the window could not be created"));
   self->window_ = window;
-  GtkWindow* w = GTK_WINDOW(window);
-  gtk_window_set_title(w, s.title.c_str());
-  // Neither the window nor its minimum is ever larger than the monitor's work area.
   const WindowFit fit =
       fit_window({static_cast<int>(s.width), static_cast<int>(s.height)}, minimum_size(s), work_area(window));
-  gtk_window_set_default_size(w, fit.frame.width, fit.frame.height);
-  GdkGeometry hints{};
-  int hint_mask = 0;
-  if (fit.minimum) {
-    hints.min_width = fit.minimum->width;
-    hints.min_height = fit.minimum->height;
-    hint_mask |= GDK_HINT_MIN_SIZE;
-  }
-  if (s.max_width || s.max_height) {
-    hints.max_width = static_cast<int>(s.max_width.value_or(G_MAXINT16));
-    hints.max_height = static_cast<int>(s.max_height.value_or(G_MAXINT16));
-    hint_mask |= GDK_HINT_MAX_SIZE;
-  }
-  if (hint_mask != 0) gtk_window_set_geometry_hints(w, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
-  gtk_window_set_resizable(w, s.resizable);
-  gtk_window_set_decorated(w, s.decorations);
-  gtk_window_set_deletable(w, s.closable);
-  gtk_window_set_keep_above(w, s.always_on_top);
-  gtk_window_set_keep_below(w, s.always_on_bottom);
-  gtk_window_set_accept_focus(w, s.focusable);
-  gtk_window_set_focus_on_map(w, s.focus);
-  if (s.center) gtk_window_move(w, fit.frame.x, fit.frame.y);
-  if (s.maximized) gtk_window_maximize(w);
-  if (s.fullscreen) gtk_window_fullscreen(w);
+  apply_settings(GTK_WINDOW(window), s, fit);
   if (s.background_color) paint_background(window, *s.background_color);
   if (const auto& icon = app.context().default_window_icon) set_icon(window, *icon);
 
@@ -148,22 +170,7 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
 #endif
                                             nullptr));
   self->view_ = WEBKIT_WEB_VIEW(view);
-  // The page is a document of forms, lists and images that WebKit's CPU renderer paints quickly. Without a
-  // GL context per view the web process starts sooner, a hidden window's page renders on its stage without
-  // reading every frame back from the GPU, the view keeps its last frame when it moves into the window, and
-  // no graphics driver can leave the window blank.
-  WebKitSettings* settings = webkit_web_view_get_settings(self->view_);
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  // WebKit suspends a page's CSS animations while the page is hidden, and the move from the stage into the
-  // window hides it for a moment. An animation whose next frame was already asked for when that happened is
-  // never picked up again: it stays frozen at that frame (a toast raised during start-up stayed faded for
-  // its whole life). The page's animations are few and short, so they simply run on.
-  set_feature(settings, "HiddenPageCSSAnimationSuspension", false);
-  // Painted before the first frame of the page, so it is set before anything loads.
-  if (s.background_color) {
-    const GdkRGBA colour = to_gdk(*s.background_color);
-    webkit_web_view_set_background_color(self->view_, &colour);
-  }
+  configure_view(self->view_, s);
   // WebKitGTK offers no form autofill of its own, so general_autofill_enabled needs nothing here.
   // With drag_drop_enabled off the shell takes no drops: they reach the page as web drag-and-drop events.
   gtk_widget_show(view);

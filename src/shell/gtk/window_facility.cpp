@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "gtk_app.hpp"
@@ -112,13 +113,10 @@ std::expected<double, std::string> arg_number(const InvokeRequest& request, std:
   return value->get<double>();
 }
 
-Reply query(GtkApp& app, GtkWebviewWindow& owner, std::string_view command, const InvokeRequest& request) {
-  GtkWindow* window = owner.gtk_window();
+// The window's own size, position and state; nothing for a command that asks about anything else.
+std::optional<Reply> window_query(GtkWindow* window, const WindowSettings& settings, std::string_view command) {
   GtkWidget* widget = GTK_WIDGET(window);
   const double scale = gtk_widget_get_scale_factor(widget);
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  const WindowSettings& settings = owner.settings();
-
   if (command == "scale_factor") return Json(scale);
   if (command == "inner_size") {
     int width = 0, height = 0;
@@ -154,6 +152,14 @@ Reply query(GtkApp& app, GtkWebviewWindow& owner, std::string_view command, cons
     const char* title = gtk_window_get_title(window);
     return Json(title != nullptr ? title : "");
   }
+  return std::nullopt;
+}
+
+// What surrounds the window: the theme, the program's windows, the monitors and the pointer; nothing for a
+// command that asks about anything else.
+std::optional<Reply> surroundings_query(GtkApp& app, GtkWidget* widget, std::string_view command,
+                                        const InvokeRequest& request) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
   if (command == "theme") return Json(theme());
   if (command == "get_all_windows") return Json(app.window_labels());
   if (command == "available_monitors") return all_monitors(display);
@@ -174,8 +180,17 @@ Reply query(GtkApp& app, GtkWebviewWindow& owner, std::string_view command, cons
     if (pointer == nullptr) return reply_error("no pointer device");
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
+    const double scale = gtk_widget_get_scale_factor(widget);
     return position_json(x * scale, y * scale);
   }
+  return std::nullopt;
+}
+
+Reply query(GtkApp& app, GtkWebviewWindow& owner, std::string_view command, const InvokeRequest& request) {
+  GtkWindow* window = owner.gtk_window();
+  const WindowSettings& settings = owner.settings();
+  if (auto reply = window_query(window, settings, command)) return std::move(*reply);
+  if (auto reply = surroundings_query(app, GTK_WIDGET(window), command, request)) return std::move(*reply);
   // Windows of mobile systems only: an Android activity, an iOS scene.
   if (command == "activity_name") return reply_error("Command " + request.name + " is only available on Android");
   if (command == "scene_identifier") return reply_error("Command " + request.name + " is only available on iOS");
