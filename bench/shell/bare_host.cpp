@@ -76,7 +76,7 @@ void on_call(WebKitURISchemeRequest* request, gpointer) {
     std::fflush(stdout);
     gtk_main_quit();
   }
-  static const char kNull[] = "null";
+  static constexpr char kNull[] = "null";
   finish(request, g_bytes_new_static(kNull, 4), "application/json");
 }
 

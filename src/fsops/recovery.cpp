@@ -27,7 +27,7 @@ CodedResult<os::Path> recovery_file(const SettingsSource& source, std::string_vi
 CodedResult<os::Path> recovery_dir(const SettingsSource& source) {
   auto settings = settings_dir(source);
   if (!settings) return std::unexpected(settings.error());
-  os::Path dir = *settings / RECOVERY_FOLDER_NAME;
+  os::Path dir = *settings / kRecoveryFolderName;
   if (auto made = os::create_dir_all(dir); !made) {
     return std::unexpected(map_io_error(made.error(), "create recovery folder"));
   }

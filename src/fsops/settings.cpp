@@ -41,11 +41,11 @@ CodedResult<AppInfo> app_info(const SettingsSource& source, std::string_view ver
   if (!dir) return std::unexpected(dir.error());
   AppInfo info;
   info.version = version;
-  info.config_path = path_text(*dir / APP_CONFIG_FILE_NAME);
+  info.config_path = path_text(*dir / kAppConfigFileName);
   if (auto exe = os::executable_path(); exe && exe->has_parent_path() && exe->parent_path() != *exe) {
     info.exe_dir = path_text(exe->parent_path());
   }
-  info.recovery_dir = path_text(*dir / RECOVERY_FOLDER_NAME);
+  info.recovery_dir = path_text(*dir / kRecoveryFolderName);
   info.platform = "linux";
   return info;
 }
@@ -65,13 +65,13 @@ CodedResult<std::optional<std::string>> read_optional_text(const os::Path& path,
 CodedResult<std::optional<std::string>> load_app_config(const SettingsSource& source) {
   auto dir = settings_dir(source);
   if (!dir) return std::unexpected(dir.error());
-  return read_optional_text(*dir / APP_CONFIG_FILE_NAME, "read app settings");
+  return read_optional_text(*dir / kAppConfigFileName, "read app settings");
 }
 
 CodedResult<void> save_app_config(const SettingsSource& source, std::string_view content) {
   auto dir = settings_dir(source);
   if (!dir) return std::unexpected(dir.error());
-  return write_file_atomic(*dir / APP_CONFIG_FILE_NAME, bytes_of(content), os::Overwrite::allowed);
+  return write_file_atomic(*dir / kAppConfigFileName, bytes_of(content), os::Overwrite::allowed);
 }
 
 }  // namespace vp::fsops

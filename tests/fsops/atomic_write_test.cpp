@@ -44,8 +44,8 @@ TEST(Fnv1a64, KnownValues) {
 
 class AtomicWrite : public ::testing::Test {
  protected:
-  test::TempDir dir;
-  std::string target() const { return (dir / "data.json").string(); }
+  test::TempDir dir_;
+  std::string target() const { return (dir_ / "data.json").string(); }
 };
 
 TEST_F(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
@@ -55,7 +55,7 @@ TEST_F(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
   EXPECT_EQ(test::read_file(target()), "second");
   ASSERT_TRUE(write_file_atomic(target(), bytes_of(""), os::Overwrite::allowed));
   EXPECT_EQ(test::read_file(target()), "");
-  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+  EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
@@ -78,7 +78,7 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(text_of(failed.error()), "IO: read request body: gone");
   EXPECT_EQ(test::read_file(target()), content);  // untouched
-  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+  EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"data.json"});
 
   // A source that throws, or claims more bytes than it was given room for: the target stays as it was
   // and no temporary file is left.
@@ -93,7 +93,7 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   ASSERT_FALSE(overran);
   EXPECT_EQ(text_of(overran.error()), "IO: the content's source overran its buffer");
   EXPECT_EQ(test::read_file(target()), content);
-  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+  EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
@@ -118,7 +118,7 @@ TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
     resume.set_value();
     writer.join();
     out += written ? "written" : text_of(written.error());
-    return out + " [" + (test::names_in(dir.path()).empty() ? "" : "left") + "]";
+    return out + " [" + (test::names_in(dir_.path()).empty() ? "" : "left") + "]";
   });
   EXPECT_EQ(answer, "cut off NOT_FOUND: replace file: No such file or directory (os error 2) []");
 }
@@ -147,38 +147,38 @@ TEST_F(AtomicWrite, WritesToOneTargetStartedAtOnceEachGetATemporaryFile) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures, std::vector<std::string>{});
   EXPECT_TRUE(test::read_file(target()).starts_with("writer "));
-  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+  EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(AtomicWrite, ForbiddenOverwriteRefusesAnythingAtTheTarget) {
   test::write_file(target(), "old");
-  std::filesystem::create_directory(dir / "folder");
-  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+  std::filesystem::create_directory(dir_ / "folder");
+  std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "dangling");
   for (const auto* name : {"data.json", "folder", "dangling"}) {
-    const std::string path = (dir / name).string();
+    const std::string path = (dir_ / name).string();
     auto got = write_file_atomic(path, bytes_of("new"), os::Overwrite::forbidden);
     ASSERT_FALSE(got) << name;
     EXPECT_EQ(text_of(got.error()), "EXISTS: " + path + " already exists");
   }
   EXPECT_EQ(test::read_file(target()), "old");
-  EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"dangling", "data.json", "folder"}));
+  EXPECT_EQ(test::names_in(dir_.path()), (std::vector<std::string>{"dangling", "data.json", "folder"}));
 }
 
 TEST_F(AtomicWrite, FolderAtTargetFailsTheRenameAndCleansUp) {
-  std::filesystem::create_directory(dir / "data.json");
+  std::filesystem::create_directory(dir_ / "data.json");
   auto got = write_file_atomic(target(), bytes_of("x"), os::Overwrite::allowed);
   ASSERT_FALSE(got);
   EXPECT_EQ(text_of(got.error()), "IO: replace file: Is a directory (os error 21)");
-  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"data.json"});
+  EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(AtomicWrite, ParentMustBeAnExistingFolder) {
-  const std::string missing = (dir / "missing").string();
+  const std::string missing = (dir_ / "missing").string();
   EXPECT_EQ(text_of(write_file_atomic(missing + "/f", bytes_of("x"), os::Overwrite::allowed).error()),
             "UNAVAILABLE: folder is not available: " + missing);
-  test::write_file(dir / "plain", "x");
-  EXPECT_EQ(text_of(write_file_atomic((dir / "plain/f").string(), bytes_of("x"), os::Overwrite::allowed).error()),
-            "UNAVAILABLE: folder is not available: " + (dir / "plain").string());
+  test::write_file(dir_ / "plain", "x");
+  EXPECT_EQ(text_of(write_file_atomic((dir_ / "plain/f").string(), bytes_of("x"), os::Overwrite::allowed).error()),
+            "UNAVAILABLE: folder is not available: " + (dir_ / "plain").string());
   for (const char* no_parent : {"", "/", "//"}) {
     EXPECT_EQ(text_of(write_file_atomic(no_parent, bytes_of("x"), os::Overwrite::allowed).error()),
               "INVALID_PATH: path has no parent folder");
@@ -187,10 +187,10 @@ TEST_F(AtomicWrite, ParentMustBeAnExistingFolder) {
 }
 
 TEST_F(AtomicWrite, NulInNameFailsAtCreation) {
-  auto got = write_file_atomic(dir.str() + std::string("/a\0b", 4), bytes_of("x"), os::Overwrite::allowed);
+  auto got = write_file_atomic(dir_.str() + std::string("/a\0b", 4), bytes_of("x"), os::Overwrite::allowed);
   ASSERT_FALSE(got);
   EXPECT_EQ(text_of(got.error()), "IO: create temporary file: file name contained an unexpected NUL byte");
-  EXPECT_TRUE(test::names_in(dir.path()).empty());
+  EXPECT_TRUE(test::names_in(dir_.path()).empty());
 }
 
 TEST_F(AtomicWrite, ReplacesThroughAWriteProtectedFile) {

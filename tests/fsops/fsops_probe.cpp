@@ -23,12 +23,12 @@ using vp::test::text_of;
 using namespace vp;
 
 fsops::RememberedFolder remembered;
-const fsops::SettingsSource settings{[]() -> std::expected<os::Path, std::string> {
-                                       auto data = os::user_data_dir();
-                                       if (!data) return std::unexpected(data.error().text);
-                                       return *data / "com.marvossen.velloranplanner";
-                                     },
-                                     &remembered};
+const fsops::SettingsSource kSettings{[]() -> std::expected<os::Path, std::string> {
+                                        auto data = os::user_data_dir();
+                                        if (!data) return std::unexpected(data.error().text);
+                                        return *data / "com.marvossen.velloranplanner";
+                                      },
+                                      &remembered};
 
 // The mode argument as the program reads it: "create" never overwrites, any other mode replaces.
 os::Overwrite save_mode(const char* mode) {
@@ -49,7 +49,7 @@ int saver(const std::string& root, const std::string& rel) {
     }
     const auto version = test::version_of(current->content);
     if (!version) return 2;
-    auto saved = fsops::write_text_guarded(settings, root, rel, test::version_text(*version + 1),
+    auto saved = fsops::write_text_guarded(kSettings, root, rel, test::version_text(*version + 1),
                                            os::Overwrite::allowed, current->stamp.hash);
     if (!saved) {
       std::fprintf(stderr, "%s\n", text_of(saved.error()).c_str());
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   if (op == "save" && (argc == 6 || argc == 7)) {
     std::optional<std::string_view> hash;
     if (argc == 7) hash = argv[6];
-    auto saved = fsops::write_text_guarded(settings, argv[2], argv[3], argv[4], save_mode(argv[5]), hash);
+    auto saved = fsops::write_text_guarded(kSettings, argv[2], argv[3], argv[4], save_mode(argv[5]), hash);
     std::puts(saved ? to_json(*saved).dump().c_str() : text_of(saved.error()).c_str());
     return 0;
   }

@@ -17,10 +17,10 @@ inline std::string version_text(std::uint64_t n) {
 
 // The version a content claims to be, when it is exactly that version.
 inline std::optional<std::uint64_t> version_of(std::string_view content) {
-  constexpr std::string_view head = "{\"version\":";
-  if (!content.starts_with(head)) return std::nullopt;
+  constexpr std::string_view kHead = "{\"version\":";
+  if (!content.starts_with(kHead)) return std::nullopt;
   std::uint64_t n = 0;
-  std::size_t i = head.size();
+  std::size_t i = kHead.size();
   if (i >= content.size() || content[i] < '0' || content[i] > '9') return std::nullopt;
   while (i < content.size() && content[i] >= '0' && content[i] <= '9')
     n = n * 10 + static_cast<std::uint64_t>(content[i++] - '0');

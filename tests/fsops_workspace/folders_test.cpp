@@ -26,12 +26,12 @@ std::string answer(const CodedResult<T>& got) {
 
 class Folders : public ::testing::Test {
  protected:
-  test::TempDir dir;
-  std::string root() const { return dir.str(); }
+  test::TempDir dir_;
+  std::string root() const { return dir_.str(); }
 };
 
 TEST_F(Folders, EmptyRelNamesTheRoot) {
-  test::write_file(dir / "a.txt", "a");
+  test::write_file(dir_ / "a.txt", "a");
   EXPECT_EQ(path_exists(root(), ""), true);
   auto listed = list_dir(root(), "");
   ASSERT_TRUE(listed);
@@ -41,19 +41,19 @@ TEST_F(Folders, EmptyRelNamesTheRoot) {
   EXPECT_EQ(answer(remove_file(root(), "")), "INVALID_PATH: refusing to remove a folder");
   // Moving the root into itself is refused by the system.
   EXPECT_EQ(answer(rename_file(root(), "", "b")), "IO: rename: Invalid argument (os error 22)");
-  EXPECT_TRUE(fs::exists(dir / "a.txt"));
+  EXPECT_TRUE(fs::exists(dir_ / "a.txt"));
 }
 
 TEST_F(Folders, EmptyRelRemovesAnEmptyRootAndMissingRootIsSuccess) {
-  fs::create_directory(dir / "ws");
-  const std::string ws = (dir / "ws").string();
+  fs::create_directory(dir_ / "ws");
+  const std::string ws = (dir_ / "ws").string();
   EXPECT_EQ(answer(remove_empty_dir(ws, "")), "ok");
   EXPECT_FALSE(fs::exists(ws));
   EXPECT_EQ(answer(remove_empty_dir(ws, "")), "ok");
 }
 
 TEST_F(Folders, MissingRoot) {
-  const std::string missing = (dir / "gone").string();
+  const std::string missing = (dir_ / "gone").string();
   struct Case {
     const char* command;
     std::function<std::string()> call;
@@ -75,8 +75,8 @@ TEST_F(Folders, MissingRoot) {
 }
 
 TEST_F(Folders, RefusedPathsAndEmptyRootChangeNothing) {
-  test::write_file(dir / "f", "x");
-  fs::create_directory(dir / "d");
+  test::write_file(dir_ / "f", "x");
+  fs::create_directory(dir_ / "d");
   const std::string unsafe = "INVALID_PATH: unsafe relative path: ";
   const std::string empty = "INVALID_PATH: empty workspace path";
   const std::string no_root = "UNAVAILABLE: workspace folder is not available: ";
@@ -100,35 +100,35 @@ TEST_F(Folders, RefusedPathsAndEmptyRootChangeNothing) {
     }
     EXPECT_EQ(c.call("", "f"), c.for_empty_root) << c.command;
   }
-  EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"d", "f"}));
-  EXPECT_TRUE(fs::is_empty(dir / "d"));
+  EXPECT_EQ(test::names_in(dir_.path()), (std::vector<std::string>{"d", "f"}));
+  EXPECT_TRUE(fs::is_empty(dir_ / "d"));
 }
 
 TEST_F(Folders, EnsureDirCreatesEveryLevelAndRefusesAFileInTheWay) {
   EXPECT_EQ(answer(ensure_dir(root(), "a/b/c")), "ok");
-  EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "a/b/c"));
   EXPECT_EQ(answer(ensure_dir(root(), "a/b/c")), "ok");
-  test::write_file(dir / "a/file", "x");
+  test::write_file(dir_ / "a/file", "x");
   EXPECT_EQ(answer(ensure_dir(root(), "a/file")), "EXISTS: create folder a/file: File exists (os error 17)");
   EXPECT_EQ(answer(ensure_dir(root(), "a/file/sub")), "EXISTS: create folder a/file/sub: File exists (os error 17)");
-  EXPECT_EQ(test::read_file(dir / "a/file"), "x");
+  EXPECT_EQ(test::read_file(dir_ / "a/file"), "x");
 }
 
 TEST_F(Folders, RenameMovesFilesAndFoldersAcrossFolders) {
-  fs::create_directories(dir / "media/sub");
-  test::write_file(dir / "media/sub/img.png", "png");
-  fs::create_directory(dir / "other");
+  fs::create_directories(dir_ / "media/sub");
+  test::write_file(dir_ / "media/sub/img.png", "png");
+  fs::create_directory(dir_ / "other");
   EXPECT_EQ(answer(rename_file(root(), "media/sub/img.png", "other/img-1.png")), "ok");
-  EXPECT_EQ(test::read_file(dir / "other/img-1.png"), "png");
+  EXPECT_EQ(test::read_file(dir_ / "other/img-1.png"), "png");
   EXPECT_EQ(answer(rename_file(root(), "media/sub", "other/moved")), "ok");
-  EXPECT_TRUE(fs::is_directory(dir / "other/moved"));
-  EXPECT_FALSE(fs::exists(dir / "media/sub"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "other/moved"));
+  EXPECT_FALSE(fs::exists(dir_ / "media/sub"));
 }
 
 TEST_F(Folders, RenameRefusals) {
-  test::write_file(dir / "a", "A");
-  test::write_file(dir / "b", "B");
-  fs::create_directory(dir / "d");
+  test::write_file(dir_ / "a", "A");
+  test::write_file(dir_ / "b", "B");
+  fs::create_directory(dir_ / "d");
   struct Case {
     const char* from;
     const char* to;
@@ -144,27 +144,27 @@ TEST_F(Folders, RenameRefusals) {
       {"a", "b/a", "UNAVAILABLE: folder not available for b/a"},
   };
   for (const auto& c : cases) EXPECT_EQ(answer(rename_file(root(), c.from, c.to)), c.expected) << c.from << " " << c.to;
-  EXPECT_EQ(test::read_file(dir / "a"), "A");
-  EXPECT_EQ(test::read_file(dir / "b"), "B");
-  EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_EQ(test::read_file(dir_ / "a"), "A");
+  EXPECT_EQ(test::read_file(dir_ / "b"), "B");
+  EXPECT_EQ(test::names_in(dir_.path()), (std::vector<std::string>{"a", "b", "d"}));
 }
 
 TEST_F(Folders, RenameOfABrokenLinkIsNotFound) {
-  fs::create_symlink(dir / "nowhere", dir / "link");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "link");
   EXPECT_EQ(answer(rename_file(root(), "link", "x")), "NOT_FOUND: link not found");
-  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
 }
 
 TEST_F(Folders, RemoveFile) {
-  test::write_file(dir / "f", "x");
-  fs::create_directory(dir / "d");
-  fs::create_directory_symlink(dir / "d", dir / "link-to-d");
+  test::write_file(dir_ / "f", "x");
+  fs::create_directory(dir_ / "d");
+  fs::create_directory_symlink(dir_ / "d", dir_ / "link-to-d");
   EXPECT_EQ(answer(remove_file(root(), "f")), "ok");
-  EXPECT_FALSE(fs::exists(dir / "f"));
+  EXPECT_FALSE(fs::exists(dir_ / "f"));
   EXPECT_EQ(answer(remove_file(root(), "f")), "ok");
   EXPECT_EQ(answer(remove_file(root(), "d")), "INVALID_PATH: refusing to remove a folder");
   EXPECT_EQ(answer(remove_file(root(), "link-to-d")), "INVALID_PATH: refusing to remove a folder");
-  EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"d", "link-to-d"}));
+  EXPECT_EQ(test::names_in(dir_.path()), (std::vector<std::string>{"d", "link-to-d"}));
 }
 
 TEST_F(Folders, RemoveEmptyDirOnlyRemovesEmptyFolders) {
@@ -192,7 +192,7 @@ TEST_F(Folders, RemoveEmptyDirOnlyRemovesEmptyFolders) {
       {"missing", [](auto&) {}, "ok"},
   };
   for (const auto& c : cases) {
-    const fs::path path = dir / "target";
+    const fs::path path = dir_ / "target";
     c.make(path);
     EXPECT_EQ(answer(remove_empty_dir(root(), "target")), c.expected) << c.name;
     EXPECT_EQ(fs::exists(path), c.expected != "ok") << c.name;
@@ -201,19 +201,19 @@ TEST_F(Folders, RemoveEmptyDirOnlyRemovesEmptyFolders) {
 }
 
 TEST_F(Folders, ListDirReportsEveryEntryAsTheListingRecordsIt) {
-  test::write_file(dir / "five.png", "12345");
-  test::write_file(dir / ".hidden", "");
-  test::write_file(dir / "desktop.ini", "ini");
-  test::write_file(dir / "Thumbs.db", "");
-  fs::create_directory(dir / "folder");
-  test::write_file(dir / "folder/inner", "not summed");
-  fs::create_directory_symlink(dir / "folder", dir / "link-to-folder");
-  test::write_file(dir / std::string("bad\xff", 4), "");
+  test::write_file(dir_ / "five.png", "12345");
+  test::write_file(dir_ / ".hidden", "");
+  test::write_file(dir_ / "desktop.ini", "ini");
+  test::write_file(dir_ / "Thumbs.db", "");
+  fs::create_directory(dir_ / "folder");
+  test::write_file(dir_ / "folder/inner", "not summed");
+  fs::create_directory_symlink(dir_ / "folder", dir_ / "link-to-folder");
+  test::write_file(dir_ / std::string("bad\xff", 4), "");
   auto listed = list_dir(root(), "");
   ASSERT_TRUE(listed);
   std::map<std::string, std::pair<bool, std::uint64_t>> got;
   for (const auto& e : *listed) got[e.name] = {e.isDir, e.size};
-  const std::uint64_t link_size = (dir / "folder").string().size();  // a link records its target's length
+  const std::uint64_t link_size = (dir_ / "folder").string().size();  // a link records its target's length
   const std::map<std::string, std::pair<bool, std::uint64_t>> expected = {
       {"five.png", {false, 5}},        {".hidden", {false, 0}}, {"desktop.ini", {false, 3}},
       {"Thumbs.db", {false, 0}},       {"folder", {true, 0}},   {"link-to-folder", {false, link_size}},
@@ -224,11 +224,11 @@ TEST_F(Folders, ListDirReportsEveryEntryAsTheListingRecordsIt) {
 
 TEST_F(Folders, ListDirKeepsEntriesItCannotMeasure) {
   // Readable but not searchable for others: the unprivileged user sees the names and kinds, not the sizes.
-  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  fs::create_directory(dir / "shut");
-  test::write_file(dir / "shut/a.txt", "abc");
-  fs::create_directory(dir / "shut/sub");
-  fs::permissions(dir / "shut", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directory(dir_ / "shut");
+  test::write_file(dir_ / "shut/a.txt", "abc");
+  fs::create_directory(dir_ / "shut/sub");
+  fs::permissions(dir_ / "shut", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
   const std::string r = root();
   const std::string listed = test::as_nobody([&] {
     auto entries = list_dir(r, "shut");
@@ -240,8 +240,8 @@ TEST_F(Folders, ListDirKeepsEntriesItCannotMeasure) {
 }
 
 TEST_F(Folders, ListDirJsonFormAndFailures) {
-  fs::create_directory(dir / "sub");
-  test::write_file(dir / "sub/a", "abc");
+  fs::create_directory(dir_ / "sub");
+  test::write_file(dir_ / "sub/a", "abc");
   EXPECT_EQ(to_json(*list_dir(root(), "sub")).dump(), R"([{"name":"a","isDir":false,"size":3}])");
   EXPECT_EQ(answer(list_dir(root(), "sub/a")), "NOT_FOUND: list folder: Not a directory (os error 20)");
   EXPECT_EQ(answer(list_dir(root(), "nope")), "NOT_FOUND: list folder: No such file or directory (os error 2)");
@@ -249,11 +249,11 @@ TEST_F(Folders, ListDirJsonFormAndFailures) {
 
 TEST_F(Folders, SystemFailuresCarryTheirContext) {
   // Owned by root and closed to others: the unprivileged user may look but not change or list.
-  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  fs::create_directories(dir / "locked/sub");
-  test::write_file(dir / "locked/f", "x");
-  fs::create_directory(dir / "closed");
-  fs::permissions(dir / "closed", fs::perms::owner_all);
+  fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directories(dir_ / "locked/sub");
+  test::write_file(dir_ / "locked/f", "x");
+  fs::create_directory(dir_ / "closed");
+  fs::permissions(dir_ / "closed", fs::perms::owner_all);
   const std::string denied = "Permission denied (os error 13)";
   struct Case {
     const char* command;
@@ -272,14 +272,14 @@ TEST_F(Folders, SystemFailuresCarryTheirContext) {
       {"path_exists", [&] { return std::string(*path_exists(r, "closed/x") ? "true" : "false"); }, "false"},
   };
   for (const auto& c : cases) EXPECT_EQ(test::as_nobody(c.call), c.expected) << c.command;
-  EXPECT_EQ(test::names_in(dir / "locked"), (std::vector<std::string>{"f", "sub"}));
+  EXPECT_EQ(test::names_in(dir_ / "locked"), (std::vector<std::string>{"f", "sub"}));
 }
 
 TEST_F(Folders, PathExists) {
-  test::write_file(dir / "f", "");
-  fs::create_directory(dir / "d");
-  fs::create_symlink(dir / "nowhere", dir / "broken");
-  fs::create_symlink(dir / "f", dir / "good");
+  test::write_file(dir_ / "f", "");
+  fs::create_directory(dir_ / "d");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "broken");
+  fs::create_symlink(dir_ / "f", dir_ / "good");
   const std::pair<const char*, bool> cases[] = {
       {"f", true}, {"d", true}, {"good", true}, {"broken", false}, {"missing", false}, {"f/below", false},
   };

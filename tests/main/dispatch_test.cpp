@@ -40,7 +40,7 @@ class Dispatch : public ::testing::Test {
 
   // Dispatches on the main thread, as the shell does; the answers are in `c.answers` when it returns.
   bool dispatch(Call& c) {
-    return app->on_main([&] { return main::dispatch_command(app, c.request); });
+    return app_->on_main([&] { return main::dispatch_command(app_, c.request); });
   }
 
   shell::Reply ready(shell::Caller caller = {.label = "main", .fills_window = true, .local_origin = true}) {
@@ -50,8 +50,8 @@ class Dispatch : public ::testing::Test {
     return c.answers->empty() ? shell::Reply(Json("<none>")) : c.answers->front();
   }
 
-  std::shared_ptr<test::FakeApp> app = test::FakeApp::create({}, test::FakeApp::Tasks::held);
-  std::shared_ptr<test::FakeWebview> window = app->main_view();
+  std::shared_ptr<test::FakeApp> app_ = test::FakeApp::create({}, test::FakeApp::Tasks::held);
+  std::shared_ptr<test::FakeWebview> window_ = app_->main_view();
 };
 
 }  // namespace
@@ -71,13 +71,13 @@ TEST_F(Dispatch, TheTableHoldsTheTwentySevenNamesTwoOfThemInline) {
 // The fake's main thread is a thread of its own, so that the dispatcher's check that it runs there holds
 // in the tests as it does in the program.
 TEST_F(Dispatch, RunsOnTheMainThreadOnly) {
-  EXPECT_FALSE(app->on_main_thread());
-  EXPECT_TRUE(app->on_main([&] { return app->on_main_thread(); }));
+  EXPECT_FALSE(app_->on_main_thread());
+  EXPECT_TRUE(app_->on_main([&] { return app_->on_main_thread(); }));
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEBUG_DEATH(
       {
         auto c = make_call("startup_ready");
-        (void)main::dispatch_command(app, c.request);
+        (void)main::dispatch_command(app_, c.request);
       },
       "on_main_thread");
 }
@@ -89,7 +89,7 @@ TEST_F(Dispatch, OnlyTheExactNameMatches) {
     EXPECT_FALSE(dispatch(c)) << '"' << name << '"';
     EXPECT_TRUE(c.answers->empty()) << "the shell answers an unknown name, not the dispatcher";
   }
-  EXPECT_EQ(window->shows(), 0);
+  EXPECT_EQ(window_->shows(), 0);
   EXPECT_FALSE(main::startup_ready_flag.load());
 }
 
@@ -101,7 +101,7 @@ TEST_F(Dispatch, TaskCommandsStartOneTaskAndAnswerFromIt) {
                        shell::Bytes{1, 2, 3});
     ASSERT_TRUE(dispatch(c)) << entry.name;
     EXPECT_TRUE(c.answers->empty()) << entry.name << " answered before its task ran";
-    auto tasks = app->take_tasks();
+    auto tasks = app_->take_tasks();
     ASSERT_EQ(tasks.size(), 1u) << entry.name;
     tasks.front()();
     EXPECT_EQ(c.answers->size(), 1u) << entry.name << " must answer exactly once";
@@ -110,18 +110,18 @@ TEST_F(Dispatch, TaskCommandsStartOneTaskAndAnswerFromIt) {
 
 TEST_F(Dispatch, StartupReadyShowsTheMainWindowOnce) {
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
-  EXPECT_EQ(window->shows(), 1);
+  EXPECT_EQ(window_->shows(), 1);
   EXPECT_TRUE(main::startup_ready_flag.load());
 
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
-  EXPECT_EQ(window->shows(), 1) << "a second startup_ready must not show the window again";
-  EXPECT_TRUE(window->requests().empty()) << "no focus, unminimize or other request follows the show";
-  EXPECT_TRUE(app->take_tasks().empty());
+  EXPECT_EQ(window_->shows(), 1) << "a second startup_ready must not show the window again";
+  EXPECT_TRUE(window_->requests().empty()) << "no focus, unminimize or other request follows the show";
+  EXPECT_TRUE(app_->take_tasks().empty());
 }
 
 TEST_F(Dispatch, StartupReadyRefusesOtherCallers) {
   auto other = std::make_shared<test::FakeWebview>("settings", true);
-  app->add_view(other);
+  app_->add_view(other);
   struct Case {
     shell::Caller caller;
     std::string error;
@@ -132,23 +132,23 @@ TEST_F(Dispatch, StartupReadyRefusesOtherCallers) {
       {{.label = "Main", .fills_window = true, .local_origin = true}, "Unexpected startup window"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(ready(c.caller)), c.error) << c.caller.label;
-  EXPECT_EQ(window->shows() + other->shows(), 0);
+  EXPECT_EQ(window_->shows() + other->shows(), 0);
   EXPECT_FALSE(main::startup_ready_flag.load());
 }
 
 TEST_F(Dispatch, AFailedShowLeavesTheFlagClearForTheRetry) {
-  window->fail_next_show();
+  window_->fail_next_show();
   EXPECT_EQ(error_of(ready()), "the window cannot be shown");
   EXPECT_FALSE(main::startup_ready_flag.load());
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
-  EXPECT_EQ(window->shows(), 1);
+  EXPECT_EQ(window_->shows(), 1);
   EXPECT_TRUE(main::startup_ready_flag.load());
 }
 
 TEST_F(Dispatch, MainWindowIsTheMainWebviewThatFillsAWindow) {
-  EXPECT_EQ(main::main_window(app), window);
-  app->set_views({std::make_shared<test::FakeWebview>("main", false)});
-  EXPECT_EQ(main::main_window(app), nullptr);
-  app->set_views({});
-  EXPECT_EQ(main::main_window(app), nullptr);
+  EXPECT_EQ(main::main_window(app_), window_);
+  app_->set_views({std::make_shared<test::FakeWebview>("main", false)});
+  EXPECT_EQ(main::main_window(app_), nullptr);
+  app_->set_views({});
+  EXPECT_EQ(main::main_window(app_), nullptr);
 }

@@ -19,29 +19,29 @@ class Watchdog : public ::testing::Test {
  protected:
   void SetUp() override { main::startup_ready_flag.store(false); }
   void TearDown() override { main::startup_ready_flag.store(false); }
-  std::shared_ptr<test::FakeApp> app = test::FakeApp::create();
+  std::shared_ptr<test::FakeApp> app_ = test::FakeApp::create();
 };
 
 }  // namespace
 
 TEST_F(Watchdog, AReadyPageIsNeverAsked) {
   main::startup_ready_flag.store(true);
-  main::startup_watchdog(app, kShort);
-  EXPECT_TRUE(app->boxes().empty());
-  EXPECT_TRUE(app->exits().empty());
+  main::startup_watchdog(app_, kShort);
+  EXPECT_TRUE(app_->boxes().empty());
+  EXPECT_TRUE(app_->exits().empty());
 }
 
 TEST_F(Watchdog, NoMainWindowMeansNoQuestion) {
-  app->set_views({});
-  main::startup_watchdog(app, kShort);
-  EXPECT_TRUE(app->boxes().empty());
-  EXPECT_TRUE(app->exits().empty());
+  app_->set_views({});
+  main::startup_watchdog(app_, kShort);
+  EXPECT_TRUE(app_->boxes().empty());
+  EXPECT_TRUE(app_->exits().empty());
 }
 
 TEST_F(Watchdog, OkWaitsAnotherPeriodAndCancelEndsWithExitCode1) {
-  app->set_box_answers({true, true, false});
-  main::startup_watchdog(app, kShort);
-  const auto boxes = app->boxes();
+  app_->set_box_answers({true, true, false});
+  main::startup_watchdog(app_, kShort);
+  const auto boxes = app_->boxes();
   ASSERT_EQ(boxes.size(), 3u);
   for (const auto& box : boxes) {
     EXPECT_EQ(box.title, "Velloran Planner startup");
@@ -51,7 +51,7 @@ TEST_F(Watchdog, OkWaitsAnotherPeriodAndCancelEndsWithExitCode1) {
     EXPECT_EQ(box.kind, shell::MessageKind::info);
     EXPECT_TRUE(box.ok_cancel);
   }
-  EXPECT_EQ(app->exits(), std::vector<int>{1});
+  EXPECT_EQ(app_->exits(), std::vector<int>{1});
 }
 
 TEST_F(Watchdog, AnAnswerGivenAfterThePageBecameReadyIsIgnored) {

@@ -57,35 +57,35 @@ TEST(SplitPath, ParentAndLastPartFromTheTextAlone) {
 
 class CarefulWrite : public ::testing::Test {
  protected:
-  test::TempDir dir;
-  Path target = dir / "program";
+  test::TempDir dir_;
+  Path target_ = dir_ / "program";
 };
 
 TEST_F(CarefulWrite, GivesTheNewFileItsPermissionBits) {
-  test::write_file(target, "old");
-  ASSERT_TRUE(write_file(target, bytes_of("new"), {.overwrite = Overwrite::allowed, .mode = 0750}));
-  EXPECT_EQ(test::read_file(target), "new");
+  test::write_file(target_, "old");
+  ASSERT_TRUE(write_file(target_, bytes_of("new"), {.overwrite = Overwrite::allowed, .mode = 0750}));
+  EXPECT_EQ(test::read_file(target_), "new");
   struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0750u);
-  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"program"});
+  EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"program"});
 }
 
 TEST_F(CarefulWrite, FailuresNameTheirStepAndLeaveNoTemporaryFile) {
-  std::filesystem::create_directory(target);
-  auto onto_folder = write_file(target, bytes_of("x"), {});
+  std::filesystem::create_directory(target_);
+  auto onto_folder = write_file(target_, bytes_of("x"), {});
   ASSERT_FALSE(onto_folder);
   EXPECT_EQ(onto_folder.error().step, WriteStep::rename);
   EXPECT_EQ(onto_folder.error().error.code, EISDIR);
 
-  test::write_file(dir / "taken", "old");
-  auto taken = write_file(dir / "taken", bytes_of("x"), {.overwrite = Overwrite::forbidden, .mode = std::nullopt});
+  test::write_file(dir_ / "taken", "old");
+  auto taken = write_file(dir_ / "taken", bytes_of("x"), {.overwrite = Overwrite::forbidden, .mode = std::nullopt});
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error().step, WriteStep::rename);
   EXPECT_EQ(taken.error().error.kind, ErrorKind::already_exists);
-  EXPECT_EQ(test::read_file(dir / "taken"), "old");
+  EXPECT_EQ(test::read_file(dir_ / "taken"), "old");
 
-  auto nowhere = write_file(dir / "missing/f", bytes_of("x"), {});
+  auto nowhere = write_file(dir_ / "missing/f", bytes_of("x"), {});
   ASSERT_FALSE(nowhere);
   EXPECT_EQ(nowhere.error().step, WriteStep::create);
   EXPECT_EQ(nowhere.error().error.kind, ErrorKind::not_found);
@@ -93,23 +93,23 @@ TEST_F(CarefulWrite, FailuresNameTheirStepAndLeaveNoTemporaryFile) {
   const ByteSource failing = [](std::span<std::uint8_t>) -> Result<std::size_t> {
     return std::unexpected(error_fixed("the source gave up"));
   };
-  auto source = write_file(dir / "f", failing, {});
+  auto source = write_file(dir_ / "f", failing, {});
   ASSERT_FALSE(source);
   EXPECT_EQ(source.error().step, WriteStep::source);
   EXPECT_EQ(source.error().error.text, "the source gave up");
 
-  EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"program", "taken"}));
+  EXPECT_EQ(test::names_in(dir_.path()), (std::vector<std::string>{"program", "taken"}));
 }
 
 TEST_F(CarefulWrite, APreparedWriteIsCommittedOnceOrRemovedWhenDropped) {
   {
-    auto dropped = prepare_write(target, bytes_of("never"), {});
+    auto dropped = prepare_write(target_, bytes_of("never"), {});
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(test::names_in(dir.path()).size(), 1u) << "the flushed temporary file";
+    EXPECT_EQ(test::names_in(dir_.path()).size(), 1u) << "the flushed temporary file";
   }
-  EXPECT_TRUE(test::names_in(dir.path()).empty());
+  EXPECT_TRUE(test::names_in(dir_.path()).empty());
 
-  auto prepared = prepare_write(target, bytes_of("once"), {});
+  auto prepared = prepare_write(target_, bytes_of("once"), {});
   ASSERT_TRUE(prepared);
   EXPECT_EQ(prepared->size(), 4u);
   ASSERT_TRUE(prepared->commit(FolderSync::by_caller));
@@ -118,8 +118,8 @@ TEST_F(CarefulWrite, APreparedWriteIsCommittedOnceOrRemovedWhenDropped) {
   auto again = prepared->commit();
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().error.text, "write already finished");
-  EXPECT_EQ(test::read_file(target), "once");
-  EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"program"});
+  EXPECT_EQ(test::read_file(target_), "once");
+  EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"program"});
 }
 
 }  // namespace

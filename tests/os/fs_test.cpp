@@ -120,8 +120,8 @@ TEST(OsFs, ContentTooLargeToHoldIsAnError) {
   test::write_file(dir / "small", "small");
   std::filesystem::resize_file(dir / "huge", std::uintmax_t{8} << 30);
   const std::string answer = test::in_child([&] {
-    constexpr rlim_t one_gib = rlim_t{1} << 30;
-    const rlimit limit{one_gib, one_gib};
+    constexpr rlim_t kOneGib = rlim_t{1} << 30;
+    const rlimit limit{kOneGib, kOneGib};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(1);
     auto huge = read_file(dir / "huge");
     auto small = read_file(dir / "small");

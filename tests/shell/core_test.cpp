@@ -52,8 +52,10 @@ class RecordingFacility final : public Facility {
     seen.emplace_back(command);
     request.responder.respond(Json("handled"));
   }
-  std::string name_;
   std::vector<std::string> seen;
+
+ private:
+  std::string name_;
 };
 
 PermissionTable main_may(std::initializer_list<const char*> commands) {

@@ -41,8 +41,8 @@ void Router::route_checked(const AppHandle& app, InvokeRequest& request) const {
       .window_label = request.caller.fills_window ? request.caller.label : std::string(),
       .webview_label = request.caller.label,
   };
-  static const PermissionTable kNothingAllowed;
-  if (auto allowed = check_permission(permissions_ ? *permissions_ : kNothingAllowed, request.name, site); !allowed) {
+  static const PermissionTable nothing_allowed;
+  if (auto allowed = check_permission(permissions_ ? *permissions_ : nothing_allowed, request.name, site); !allowed) {
     request.responder.respond(reply_error(allowed.error()));
     return;
   }

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
@@ -69,17 +70,18 @@ Headers request_headers(WebKitURISchemeRequest* request) {
   return out;
 }
 
+constexpr std::string_view kRefused = "the command channel takes requests from the built-in page only";
+
 // The page that sent the request must be the built-in page of one of our web views.
 std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> sender(GtkApp& app, WebKitURISchemeRequest* request,
                                                                      const Headers& headers) {
-  static const std::string kRefused = "the command channel takes requests from the built-in page only";
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   auto window = view != nullptr ? app.window_of(view) : nullptr;
-  if (!window) return std::unexpected(kRefused);
+  if (!window) return std::unexpected(std::string(kRefused));
   const char* page = webkit_web_view_get_uri(view);
-  if (page == nullptr || !is_built_in_page(page)) return std::unexpected(kRefused);
+  if (page == nullptr || !is_built_in_page(page)) return std::unexpected(std::string(kRefused));
   if (const std::string* origin = headers.find("Origin"); origin == nullptr || *origin != kAssetOrigin) {
-    return std::unexpected(kRefused);
+    return std::unexpected(std::string(kRefused));
   }
   return window;
 }

@@ -14,9 +14,9 @@
 
 namespace vp::fsops {
 
-inline constexpr std::string_view APP_CONFIG_FILE_NAME = "app-config.json";
+inline constexpr std::string_view kAppConfigFileName = "app-config.json";
 // The recovery folder's name inside the settings folder.
-inline constexpr std::string_view RECOVERY_FOLDER_NAME = "recovery";
+inline constexpr std::string_view kRecoveryFolderName = "recovery";
 
 // The application's data folder (already joined with the identifier), or the path facility's message.
 using DataDirLocator = std::function<std::expected<os::Path, std::string>()>;
