@@ -5,15 +5,16 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(READ "${INPUT}" vp_hex HEX)
   string(LENGTH "${vp_hex}" vp_hex_length)
   math(EXPR vp_size "${vp_hex_length} / 2")
-  # Bytes rather than a string literal: nothing in the text can end the literal early.
+  # Bytes rather than a string literal: nothing in the text can end the literal early. Unsigned, so that
+  # bytes above 0x7f (UTF-8 beyond ASCII) are no narrowing.
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," vp_bytes "${vp_hex}")
   file(WRITE "${OUTPUT}"
     "// Generated from ${INPUT} when the library is built.\n"
     "#include <string_view>\n\n"
     "namespace vp::shell::embedded {\nnamespace {\n\n"
-    "const char kText[] = {${vp_bytes}0x00};\n\n"
+    "const unsigned char kText[] = {${vp_bytes}0x00};\n\n"
     "}  // namespace\n\n"
-    "std::string_view ${FUNCTION}() { return {kText, ${vp_size}}; }\n\n"
+    "std::string_view ${FUNCTION}() { return {reinterpret_cast<const char*>(kText), ${vp_size}}; }\n\n"
     "}  // namespace vp::shell::embedded\n")
   return()
 endif()
