@@ -58,3 +58,20 @@ const bridge = window.__VP_BRIDGE__;
         self.assertEqual(sorted(p["n"] for p in report["pings"]), [1, 2, 3])
         self.assertEqual({p["text"] for p in report["pings"]}, {"é"})
         self.assertEqual(report["direct"], ["here"])
+
+    def test_commands_get_the_requests_headers_but_never_the_channels_key(self):
+        page = os.path.join(self.home, "page.html")
+        with open(page, "w") as f:
+            f.write("""<!doctype html><html><body><script>
+const bridge = window.__VP_BRIDGE__;
+bridge.invoke("headers", {}, { headers: { "X-Extra": "1" } })
+  .then((names) => bridge.invoke("report", { names }), (e) => bridge.invoke("report", { error: String(e) }));
+</script></body></html>""")
+        probe = subprocess.run([PROBE, page], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               timeout=60)
+        self.assertEqual(probe.returncode, 0)
+        report = json.loads(probe.stdout.decode().strip().splitlines()[-1])
+        self.assertNotIn("error", report)
+        self.assertIn("x-extra", report["names"])
+        self.assertIn("x-body-length", report["names"])
+        self.assertNotIn("x-channel-key", report["names"])

@@ -5,8 +5,11 @@
 //           (both from a pool task, as the program's task commands do)
 //   report  prints its arguments as one line and exits 0
 //   emit    emits the event {event, payload} from a pool task
+//   headers answers the names of the request's headers, lower-cased
 // The page may use the event facility.
 // Usage: vp-shell-probe PAGE.html
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -65,6 +68,14 @@ bool handle(const AppHandle& app, InvokeRequest& request) {
       app->emit(args.value("event", std::string()), args.value("payload", Json(nullptr)));
     });
     request.responder.respond(Json(nullptr));
+  } else if (request.name == "headers") {
+    Json names = Json::array();
+    for (const auto& [name, value] : request.headers.items()) {
+      std::string lower = name;
+      std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      names.push_back(lower);
+    }
+    request.responder.respond(std::move(names));
   } else if (request.name == "report") {
     std::cout << std::get<Json>(request.payload).dump() << std::endl;
     request.responder.respond(Json(nullptr));

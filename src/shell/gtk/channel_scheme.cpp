@@ -2,6 +2,7 @@
 #include <libsoup/soup.h>
 
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,15 +59,27 @@ SchemeResponse preflight_response() {
   return {.status = 204, .content_type = {}, .body = {}, .headers = std::move(headers)};
 }
 
-Headers request_headers(WebKitURISchemeRequest* request) {
-  Headers out;
+// A request's headers, with the channel key kept apart: no command needs it, so none sees it.
+struct RequestHead {
+  Headers headers;
+  std::optional<std::string> key;  // the first one given
+};
+
+RequestHead request_head(WebKitURISchemeRequest* request) {
+  RequestHead out;
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   if (headers == nullptr) return out;
   SoupMessageHeadersIter iter;
   soup_message_headers_iter_init(&iter, headers);
   const char* name = nullptr;
   const char* value = nullptr;
-  while (soup_message_headers_iter_next(&iter, &name, &value)) out.add(name, value);
+  while (soup_message_headers_iter_next(&iter, &name, &value)) {
+    if (!encoding::equals_ignoring_ascii_case(name, kChannelKeyHeader)) {
+      out.headers.add(name, value);
+    } else if (!out.key) {
+      out.key = value;
+    }
+  }
   return out;
 }
 
@@ -88,10 +101,9 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> sender(GtkApp& app
 
 // Whether the request carries the channel's key, that is whether the bridge sent it. Compared in full
 // whatever the first difference, so that the time taken tells nothing about the key.
-bool from_bridge(const Headers& headers) {
-  const std::string* given = headers.find(kChannelKeyHeader);
+bool from_bridge(const std::optional<std::string>& given) {
   const std::string_view key = channel_key();
-  if (given == nullptr || given->size() != key.size()) return false;
+  if (!given || given->size() != key.size()) return false;
   unsigned char differs = 0;
   for (std::size_t i = 0; i < key.size(); ++i) differs |= static_cast<unsigned char>((*given)[i] ^ key[i]);
   return differs == 0;
@@ -205,7 +217,7 @@ void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
   expect_main_thread(app);
   try {
     const std::string method = webkit_uri_scheme_request_get_http_method(request);
-    Headers headers = request_headers(request);
+    auto [headers, key] = request_head(request);
     auto window = sender(app, request, headers);
     if (!window) {
       finish_scheme_request(request, error_response(403, window.error()));
@@ -220,7 +232,7 @@ void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
       return;
     }
     // Refused before anything of its body is touched.
-    if (!from_bridge(headers)) {
+    if (!from_bridge(key)) {
       finish_scheme_request(request, error_response(403, "the command channel takes requests from the bridge only"));
       return;
     }
