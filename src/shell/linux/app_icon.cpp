@@ -2,12 +2,14 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
+#include "vp/os/atomic_write.hpp"
 #include "vp/os/error.hpp"
+#include "vp/os/fs.hpp"
 #include "vp/os/glib.hpp"
 #include "vp/os/log.hpp"
 #include "vp/shell/known_folders.hpp"
@@ -17,17 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_file(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
 bool holds(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  gchar* raw = nullptr;
-  gsize size = 0;
-  if (g_file_get_contents(file.c_str(), &raw, &size, nullptr) == FALSE) return false;
-  const os::glib::Text content(raw);
-  return size == bytes.size() && std::memcmp(content.get(), bytes.data(), size) == 0;
+  auto content = os::read_file(file);
+  return content && std::ranges::equal(*content, bytes);
 }
 
 }  // namespace
@@ -45,13 +39,13 @@ bool in_theme(std::string_view name, std::span<const fs::path> folders) {
   static constexpr std::array kExtensions{".png", ".svg", ".xpm"};
   for (const auto& folder : folders) {
     for (const char* extension : kExtensions) {
-      if (is_file(folder / (std::string(name) + extension))) return true;
+      if (os::is_regular_file(folder / (std::string(name) + extension))) return true;
     }
     // One folder per size (32x32, 128x128, scalable...), each with the program icons under apps/.
     std::error_code ec;
     for (fs::directory_iterator size(folder / "hicolor", ec), end; !ec && size != end; size.increment(ec)) {
       for (const char* extension : kExtensions) {
-        if (is_file(size->path() / "apps" / (std::string(name) + extension))) return true;
+        if (os::is_regular_file(size->path() / "apps" / (std::string(name) + extension))) return true;
       }
     }
   }
@@ -67,10 +61,8 @@ std::string icon_file(std::string_view name, std::span<const std::uint8_t> png, 
       return "";
     }
     // Written aside and renamed into place: a server reading the file never sees half of it.
-    os::glib::ErrorSlot error;
-    if (g_file_set_contents(file.c_str(), reinterpret_cast<const gchar*>(png.data()), static_cast<gssize>(png.size()),
-                            error.out()) == FALSE) {
-      os::log::ignored("write the program's icon file", error.message("unknown failure"));
+    if (auto written = os::write_file(file, png, {}); !written) {
+      os::log::ignored("write the program's icon file", written.error().error);
       return "";
     }
   }
