@@ -44,12 +44,23 @@ WriteHold::~WriteHold() {
 
 Result<File> create_pending_file(const Path& path) {
   auto& r = registry();
-  // Created under the lock, so that the file is either known when end_writes removes the pending files,
-  // or never made.
-  std::lock_guard lock(r.mutex);
-  if (r.ended) return std::unexpected(error_from_errno(ECANCELED));
+  // Known before it is made, and made outside the lock: a create that hangs (a share that stopped
+  // answering) holds up neither the other writes nor the bounded wait of end_writes.
+  {
+    std::lock_guard lock(r.mutex);
+    if (r.ended) return std::unexpected(error_from_errno(ECANCELED));
+    r.pending.push_back(path);
+  }
   auto file = create_new(path);
-  if (file) r.pending.push_back(path);
+  std::lock_guard lock(r.mutex);
+  if (file && !r.ended) return file;
+  // Not made, or made after the end gave it up: then it goes at once, as end_writes could not remove it.
+  if (auto it = std::ranges::find(r.pending, path); it != r.pending.end()) r.pending.erase(it);
+  if (file) {
+    file = std::unexpected(error_from_errno(ECANCELED));
+    if (auto removed = remove_file(path); !removed) log::ignored("remove a file made after the end", removed.error());
+  }
+  if (r.idle()) r.changed.notify_all();
   return file;
 }
 
