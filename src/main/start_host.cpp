@@ -27,7 +27,8 @@ constexpr const char* kContextThreadName = "vp-host-config";
 shell::Context context_thread_body() { return build_host_context(page_asset_server(), shell::decode_png); }
 
 std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
-  if (!os::start_detached("vp-watchdog", [app] { startup_watchdog(app); })) shell::fatal("failed to spawn thread");
+  // A thread without a name of its own.
+  if (!os::start_detached({}, [app] { startup_watchdog(app); })) shell::fatal("failed to spawn thread");
   return {};
 }
 
