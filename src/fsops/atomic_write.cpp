@@ -43,7 +43,6 @@ CodedResult<os::PreparedWrite> prepare_atomic_write(const os::Path& target, std:
 }
 
 CodedResult<void> commit_atomic_write(os::PreparedWrite& prepared, os::FolderSync folder_sync) {
-  if (prepared.committed()) return std::unexpected(coded_error(Code::IO, "write already finished"));
   const os::Path& target = prepared.target();
   if (auto committed = prepared.commit(folder_sync); !committed) {
     const os::Error& error = committed.error().error;

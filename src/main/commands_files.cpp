@@ -94,9 +94,8 @@ void write_text_guarded(const shell::AppHandle& app, shell::InvokeRequest& reque
 void read_bytes(const shell::AppHandle&, shell::InvokeRequest& request) {
   auto args = text_args<2>(request, {"root", "rel"});
   if (!args) return;
-  auto bytes = fsops::read_bytes((*args)[0], (*args)[1]);
-  if (!bytes) return fail(request, coded_text(bytes.error()));
-  request.responder.respond(std::move(*bytes));
+  answer(request, with_coded_text(fsops::read_bytes((*args)[0], (*args)[1])),
+         [](shell::Bytes bytes) { return shell::Reply(std::move(bytes)); });
 }
 
 void write_bytes(const shell::AppHandle&, shell::InvokeRequest& request) {

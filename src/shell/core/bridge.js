@@ -6,7 +6,9 @@
 // choose what kind of body goes out is taken while the script runs, before the page's own scripts: a page
 // that replaces fetch, JSON, TextEncoder, ArrayBuffer.isView or Function.prototype.call, or puts accessors
 // on Object.prototype, can neither read the key nor make the bridge send a body other than one it built or
-// checked itself (a JSON text, or a real ArrayBuffer or view of one). The rest is the page's own: the
+// checked itself (a JSON text, or a real ArrayBuffer or view of one). A caller's own Content-Type and
+// x-body-length headers take the place of the bridge's (the tests send lying lengths); the key header is
+// always the bridge's. The rest is the page's own: the
 // command's name is encoded with the page's encodeURIComponent, which sees nothing but the name and cannot
 // move the request off the channel (a page may answer a promise of it to hold its own call back, as its
 // tests do), and the answer is read as the page's objects read it.

@@ -18,24 +18,15 @@ MainLoopApp::~MainLoopApp() { queue_.close(); }
 
 int MainLoopApp::run_loop() {
   expect_main_thread(*this);
-  bool asked = false;
-  {
-    std::lock_guard lock(exit_mutex_);
-    asked = exit_code_.has_value();
-  }
-  if (!asked) loop_->run();
+  if (!exit_code_) loop_->run();
   queue_.close();
   pool_.close();
-  std::lock_guard lock(exit_mutex_);
   return exit_code_.value_or(0);
 }
 
 void MainLoopApp::end_loop(int code) {
   expect_main_thread(*this);
-  {
-    std::lock_guard lock(exit_mutex_);
-    if (!exit_code_) exit_code_ = code;
-  }
+  if (!exit_code_) exit_code_ = code;
   loop_->quit();
 }
 

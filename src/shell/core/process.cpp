@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "vp/os/log.hpp"
 #include "vp/os/pending_writes.hpp"
@@ -24,8 +25,9 @@ void fatal(std::string_view message) {
 
 void end_file_writes() {
   if (!os::end_writes(kWriteWait)) {
-    os::log::ignored("wait for the file writes in flight",
-                     "some had not finished after 10 s; the files they had begun are removed");
+    os::log::ignored("wait for the file writes in flight", "some had not finished after " +
+                                                               std::to_string(kWriteWait.count()) +
+                                                               " s; the files they had begun are removed");
   }
 }
 

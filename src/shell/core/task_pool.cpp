@@ -18,7 +18,6 @@ struct TaskPool::Shared {
   std::condition_variable ready;
   std::deque<std::function<void()>> tasks;
   bool stopping = false;
-  bool closed = false;
 };
 
 void TaskPool::work(const std::shared_ptr<Shared>& shared) {
@@ -67,7 +66,7 @@ TaskPool::~TaskPool() {
 void TaskPool::post(std::function<void()> task) {
   {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->closed) return;  // dropped on the way out, outside the lock
+    if (shared_->stopping) return;  // dropped on the way out, outside the lock
     shared_->tasks.push_back(std::move(task));
   }
   shared_->ready.notify_one();
@@ -77,7 +76,6 @@ void TaskPool::close() {
   std::deque<std::function<void()>> unstarted;
   {
     std::lock_guard lock(shared_->mutex);
-    shared_->closed = true;
     shared_->stopping = true;
     unstarted.swap(shared_->tasks);
   }

@@ -25,8 +25,9 @@ void add_filters(GtkFileChooser* chooser, const std::vector<dialog::Filter>& fil
 // A default path names a folder to start in, or a file: its folder to start in and its name. Every picker
 // starts in a folder (see dialog::start_folder).
 void start_at(GtkFileChooser* chooser, const std::string& path, bool saving) {
-  gtk_file_chooser_set_current_folder(chooser, dialog::start_folder(path, g_get_home_dir()).c_str());
-  if (path.empty() || g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) return;
+  const std::string folder = dialog::start_folder(path, g_get_home_dir());
+  gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  if (path.empty() || folder == path) return;  // the path names the folder itself
   if (saving) {
     const os::glib::Text name(g_path_get_basename(path.c_str()));
     gtk_file_chooser_set_current_name(chooser, name.get());

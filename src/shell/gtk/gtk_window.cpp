@@ -197,7 +197,8 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
 }
 
 bool GtkWebviewWindow::close_guarded() {
-  if (view_ == nullptr || page_gone_ || webkit_web_view_get_is_web_process_responsive(view_) == FALSE) return false;
+  if (view_ == nullptr || webkit_web_view_get_is_web_process_responsive(view_) == FALSE) return false;
+  // A page that died took its listeners with it: until the next page listens, nothing guards the close.
   if (!app_.events().listens(label_, kCloseRequestedEvent)) return false;
   const std::string script = event_dispatch_script(kCloseRequestedEvent, Json(nullptr));
   // Answered once the page has run the script; the page then closes its window itself, or keeps it.
@@ -268,14 +269,12 @@ void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
   auto* self = static_cast<GtkWebviewWindow*>(data);
   if (event != WEBKIT_LOAD_COMMITTED) return;
   self->app_.events().forget_webview(self->label_);
-  self->page_gone_ = false;
 }
 
 void GtkWebviewWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
   // The dead page's listeners, its close guard among them, went with it.
   self->app_.events().forget_webview(self->label_);
-  self->page_gone_ = true;
   if (self->close_watch_source_ != 0) {
     // The page died holding a close request: the window closes as asked, once WebKit is done with the view.
     g_source_remove(std::exchange(self->close_watch_source_, 0));

@@ -71,8 +71,6 @@ class GtkWebviewWindow final : public Webview, public std::enable_shared_from_th
   // frames that never come and the window would first appear with a bare background.
   GtkWidget* stage_ = nullptr;
   std::atomic<bool> destroyed_{false};
-  // Main thread: the page's web process died and its page has not loaded again yet.
-  bool page_gone_ = false;
   ReloadBackoff reload_backoff_;
   guint reload_source_ = 0;
   guint close_watch_source_ = 0;

@@ -1,6 +1,6 @@
 // The byte rules of text shared across the program: UTF-8, percent-decoding, ASCII letters and digits, and
-// lists of request headers. Pure functions, so that the file service, the shell, the built-in page's
-// request paths and the updates can share them without depending on one another.
+// XML escaping. Pure functions, so that the file service, the shell, the built-in page's request paths and
+// the updates can share them without depending on one another.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace vp::encoding {
 

@@ -26,7 +26,6 @@ namespace vp::fsops {
 [[nodiscard]] CodedResult<os::PreparedWrite> prepare_atomic_write(const os::Path& target,
                                                                   std::span<const std::uint8_t> bytes,
                                                                   os::Overwrite overwrite);
-// IO "write already finished" for a write committed before.
 [[nodiscard]] CodedResult<void> commit_atomic_write(os::PreparedWrite& prepared,
                                                     os::FolderSync folder_sync = os::FolderSync::now);
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -61,8 +60,7 @@ class MainLoopApp : public App {
   std::unique_ptr<EventLoop> loop_;
   MainQueue queue_;  // closed before the loop goes
   TaskPool pool_;
-  std::mutex exit_mutex_;
-  std::optional<int> exit_code_;
+  std::optional<int> exit_code_;  // main thread only
 };
 
 }  // namespace vp::shell

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -34,20 +33,10 @@ std::optional<std::array<std::string, N>> text_args(InvokeRequest& request,
   return values;
 }
 
-// An error as the page receives it: a text, or the text of a coded error.
-inline std::string error_text(std::string text) { return text; }
-template <class Error>
-  requires requires(Error error) {
-    { error.text } -> std::convertible_to<std::string>;
-  }
-std::string error_text(Error error) {
-  return std::move(error.text);
-}
-
 // The body's value turned into a reply, or its error text.
 template <class T, class Error, class ToReply>
 void answer(InvokeRequest& request, std::expected<T, Error>&& outcome, ToReply&& to_reply) {
-  if (!outcome) return fail(request, error_text(std::move(outcome.error())));
+  if (!outcome) return fail(request, std::move(outcome.error()));
   request.responder.respond(to_reply(std::move(*outcome)));
 }
 
@@ -60,7 +49,7 @@ void answer(InvokeRequest& request, std::expected<T, Error>&& outcome) {
 // null, or the error text.
 template <class Error>
 void answer_null(InvokeRequest& request, std::expected<void, Error>&& outcome) {
-  if (!outcome) return fail(request, error_text(std::move(outcome.error())));
+  if (!outcome) return fail(request, std::move(outcome.error()));
   request.responder.respond(Json(nullptr));
 }
 

@@ -24,8 +24,8 @@ class TaskPool {
 
   // Any thread. Tasks start in the order they were given. After close the task is dropped unstarted.
   void post(std::function<void()> task);
-  // Tasks that have not started never start; running ones go on. For the end of the program, after which
-  // no command may begin a write.
+  // Tasks that have not started never start; running ones go on. For the end of the program, where the
+  // file writes' own end then refuses new writes.
   void close();
 
   // One worker per core, at least two.
