@@ -108,24 +108,21 @@ class Window(harness.ProgramTest):
                     proc.wait(10)
 
     def test_keys_reach_the_page_as_soon_as_the_window_shows(self):
-        pid = self.drive()
-        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        pid, window = self.shown()
         self.press_key(window, "Tab")
         self.assertEqual(self.driver.execute("return document.activeElement.textContent"), "Choose folder")
 
     def test_on_a_hidpi_screen_the_page_renders_at_the_screens_scale(self):
         self.use_screen(3840, 2160)  # room for 1,440 x 900 logical pixels at scale 2
         self.env["GDK_SCALE"] = "2"
-        pid = self.drive()
-        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        pid, window = self.shown()
         self.assertEqual(self.driver.invoke("window|scale_factor"), ("ok", 2))
         self.assertEqual(self.driver.execute("return window.devicePixelRatio"), 2)
         self.assertEqual(self.x.geometry(window)[2:], (2 * WIDTH, 2 * HEIGHT))
         self.assertEqual(self.driver.execute("return [window.innerWidth, window.innerHeight]"), [WIDTH, HEIGHT])
 
     def test_files_dropped_on_the_window_reach_the_page_as_a_web_drop(self):
-        pid = self.drive()
-        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        pid, window = self.shown()
         plan = os.path.join(self.home, "plan.json")
         with open(plan, "w") as f:
             f.write("{}")
@@ -546,8 +543,7 @@ class Navigation(harness.ProgramTest):
 
     def test_the_main_view_stays_on_the_built_in_page_and_followed_links_open_in_the_browser(self):
         record = self.browser()
-        pid = self.drive()
-        wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        pid, _ = self.shown()
         d = self.driver
         d.execute("window.__e2eStill = true;")
         attempts = [
