@@ -83,13 +83,7 @@ def wait_text(driver, css, expected, timeout=10):
         raise AssertionError("%s shows %r, not %r" % (css, seen[0], expected)) from None
 
 
-def press_escape(driver):
-    driver._call("POST", "/session/%s/actions" % driver.session, {"actions": [{
-        "type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": "\ue00c"},
-                                                     {"type": "keyUp", "value": "\ue00c"}]}]})
-
-
-TAB, SHIFT = "\ue004", "\ue008"
+TAB, SHIFT, ESCAPE = "\ue004", "\ue008", "\ue00c"
 
 
 def press_keys(driver, *keys):
@@ -98,6 +92,10 @@ def press_keys(driver, *keys):
     ups = [{"type": "keyUp", "value": k} for k in reversed(keys)]
     driver._call("POST", "/session/%s/actions" % driver.session,
                  {"actions": [{"type": "key", "id": "keyboard", "actions": downs + ups}]})
+
+
+def press_escape(driver):
+    press_keys(driver, ESCAPE)
 
 
 def errors(driver):
