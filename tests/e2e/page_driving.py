@@ -1,14 +1,17 @@
 """Steps on the page through any W3C WebDriver (WebKitWebDriver in the program, chromedriver in Chromium):
 find and click elements, read texts, collect console errors, take screenshots, and a headless Chromium
-session for the page outside the program."""
+session for the page outside the program; and what the page reaches out to: the desktop's web browser and a
+loopback HTTP server."""
 
 import base64
+import http.server
 import json
 import os
 import shutil
 import struct
 import subprocess
 import tempfile
+import threading
 import zlib
 
 import harness
@@ -45,6 +48,43 @@ def remember_workspace(data_home, root):
     os.makedirs(settings, exist_ok=True)
     with open(os.path.join(settings, "app-config.json"), "w") as f:
         json.dump({"configVersion": 1, "workspacePath": root, "recentWorkspaces": [root]}, f)
+
+
+def browser(test):
+    """Makes a recording program the desktop's web browser for the program test; answers the file it records
+    addresses in."""
+    record = os.path.join(test.home, "browser-opened")
+    script = os.path.join(test.home, "browser.sh")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\necho \"$1\" >> '%s'\n" % record)
+    os.chmod(script, 0o700)
+    apps = os.path.join(test.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps)
+    with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
+                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
+    os.makedirs(test.env["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(test.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
+                "x-scheme-handler/https=e2e-browser.desktop\n")
+    return record
+
+
+def serve(test, handler):
+    """Runs a loopback HTTP server for the test; answers its address."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    test.addCleanup(server.server_close)
+    test.addCleanup(server.shutdown)
+    return "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+class QuietFiles(http.server.SimpleHTTPRequestHandler):
+    """Serves a folder's files without logging each request."""
+
+    def log_message(self, *args):
+        pass
 
 
 def find(driver, css):

@@ -10,15 +10,14 @@ import os
 import platform
 import shutil
 import subprocess
-import threading
 import time
 import unittest
 
 import harness
 import page_driving
 from harness import WEB_VIEW_BACKGROUND, wait_for
-from page_driving import (click, errors, find, remember_workspace, screenshot, text, texts, wait_text,
-                          window_screenshot)
+from page_driving import (QuietFiles, click, errors, find, remember_workspace, screenshot, serve, text, texts,
+                          wait_text, window_screenshot)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
@@ -98,16 +97,6 @@ class ReleaseFiles(http.server.BaseHTTPRequestHandler):
             time.sleep(0.04 if parts > 1 else 0.1)
             self.wfile.write(data[i:i + step])
             self.wfile.flush()
-
-
-def serve(test, handler):
-    """Runs a loopback HTTP server for the test; answers its address."""
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    test.addCleanup(server.server_close)
-    test.addCleanup(server.shutdown)
-    return "http://127.0.0.1:%d/" % server.server_address[1]
 
 
 class UpdateServer:
@@ -333,11 +322,6 @@ return (a.closest("[role=dialog]") ? "dialog: " : "page: ") + name;
         self.press_key(picker, "Return")
         wait_text(d, "[data-update-status]", "The installer could not be started: Permission denied (os error 13)")
         self.assertEqual(errors(d), [])
-
-
-class QuietFiles(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
 
 
 # In the browser: records timers and requests of the page, from before its own scripts.

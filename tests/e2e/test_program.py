@@ -523,26 +523,8 @@ done(await Promise.all(calls));
 
 
 class Navigation(harness.ProgramTest):
-    def browser(self):
-        """Makes a recording program the desktop's web browser; answers the file it records addresses in."""
-        record = os.path.join(self.home, "browser-opened")
-        script = os.path.join(self.home, "browser.sh")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\necho \"$1\" >> '%s'\n" % record)
-        os.chmod(script, 0o700)
-        apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
-        os.makedirs(apps)
-        with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
-        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
-        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
-                    "x-scheme-handler/https=e2e-browser.desktop\n")
-        return record
-
     def test_the_main_view_stays_on_the_built_in_page_and_followed_links_open_in_the_browser(self):
-        record = self.browser()
+        record = page_driving.browser(self)
         pid, _ = self.shown()
         d = self.driver
         d.execute("window.__e2eStill = true;")

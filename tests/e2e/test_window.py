@@ -9,8 +9,6 @@ import unittest
 
 import harness
 import page_driving
-import test_page
-import test_program
 from harness import wait_for
 
 WIDTH, HEIGHT = 1440, 900
@@ -198,7 +196,7 @@ class ContextMenu(harness.ProgramTest):
         return self.menus_shown()[before].split(" | ")
 
     def test_editing_and_copying_stay_and_nothing_navigates_reloads_or_downloads(self):
-        record = test_program.Navigation.browser(self)
+        record = page_driving.browser(self)
         pid, window = self.shown()
         self.driver.execute(CONTEXT_TARGETS)
 
@@ -231,8 +229,8 @@ class ContextMenu(harness.ProgramTest):
         os.makedirs(www)
         with open(os.path.join(www, "plan.bin"), "wb") as f:
             f.write(b"\0" * 1000)
-        address = test_page.serve(self, functools.partial(test_page.QuietFiles, directory=www))
-        test_program.Navigation.browser(self)  # "Open Link" starts a browser that only takes note
+        address = page_driving.serve(self, functools.partial(page_driving.QuietFiles, directory=www))
+        page_driving.browser(self)  # "Open Link" starts a browser that only takes note
         pid, window = self.shown()
         self.driver.execute(CONTEXT_TARGETS)
         self.driver.execute("document.querySelector('#e2e-web').href = arguments[0];",
