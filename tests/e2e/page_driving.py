@@ -87,6 +87,34 @@ class QuietFiles(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+# Replaces the page's encodeURIComponent, with which the bridge encodes a command's name, so that the
+# page's calls of one command are held: its `wait` part is empty or sets up the promise that held calls wait
+# for, its `held` part is what a held call does.
+HOLD_COMMAND = """
+const encode = window.encodeURIComponent;
+%(wait)swindow.encodeURIComponent = (text) => {
+  if (text !== %(name)s) return encode(text);
+  %(held)s
+};
+"""
+
+
+def hold_command(name, wait=False):
+    """A page script that holds the page's calls of the command back until the test lets them through. A
+    held call fails, and the page goes on as after any failed call, until the test sets
+    window.__e2eLetThrough = true. With `wait`, a held call waits instead: window.__e2eHeld tells that one
+    came, and window.__e2eLetThrough() lets it go on."""
+    if wait:
+        return HOLD_COMMAND % {
+            "name": json.dumps(name),
+            "wait": "let letThrough;\nconst held = new Promise((resolve) => { letThrough = resolve; });\n"
+                    "window.__e2eLetThrough = () => letThrough();\n",
+            "held": "window.__e2eHeld = true;\n  return held.then(() => encode(text));"}
+    return HOLD_COMMAND % {
+        "name": json.dumps(name), "wait": "",
+        "held": 'if (window.__e2eLetThrough) return encode(text);\n  throw new TypeError("held by the test");'}
+
+
 def find(driver, css):
     """The element's WebDriver reference, or None. A selector that starts with "//" is an XPath."""
     using = "xpath" if css.startswith("//") else "css selector"

@@ -38,17 +38,7 @@ new MutationObserver(() => { if (seen[seen.length - 1] !== status.textContent) s
 
 # Holds the program's restart back until the test lets it through, so that the page can still be read: the
 # bridge waits for a promise of the command's name from the page's encodeURIComponent.
-HOLD_RESTART = """
-const encode = window.encodeURIComponent;
-let letThrough;
-const held = new Promise((resolve) => { letThrough = resolve; });
-window.__e2eLetRestart = () => letThrough();
-window.encodeURIComponent = (text) => {
-  if (text !== "process|restart") return encode(text);
-  window.__e2eRestartAsked = true;
-  return held.then(() => encode(text));
-};
-"""
+HOLD_RESTART = page_driving.hold_command("process|restart", wait=True)
 
 
 class Helper:
@@ -218,7 +208,7 @@ class InHost(harness.ProgramTest):
         # Install: download with a percentage, save, install over the copy, restart.
         d.execute(RECORD_STATUS + HOLD_RESTART)
         click(d, "[data-install-update]")
-        wait_for(lambda: d.execute("return window.__e2eRestartAsked === true"), 30, what="the restart")
+        wait_for(lambda: d.execute("return window.__e2eHeld === true"), 30, what="the restart")
         # Quick steps may reach the page's text together, so not every one is seen; the server's pauses make
         # checking and each part of the download last long enough.
         statuses = d.execute("return window.__e2eStatuses")
@@ -239,7 +229,7 @@ class InHost(harness.ProgramTest):
         self.assertEqual(errors(d), [])
 
         # The answer may not make it back to the driver once the program is replaced, so it lets go later.
-        d.execute("setTimeout(() => window.__e2eLetRestart(), 200); return true;")
+        d.execute("setTimeout(() => window.__e2eLetThrough(), 200); return true;")
         marker = os.path.join(self.home, "new-program-ran")
         wait_for(lambda: os.path.exists(marker) and os.path.getsize(marker) > 0, 20, what="the new program to run")
         with open(marker) as f:

@@ -15,14 +15,8 @@ WIDTH, HEIGHT = 1440, 900
 MIN_WIDTH, MIN_HEIGHT = 1200, 720
 
 # Holds back the page's startup_ready calls (they fail and the page retries) until the test lets them
-# through: the bridge encodes a command's name with the page's encodeURIComponent.
-HOLD_PAGE_HANDSHAKE = """
-const encode = window.encodeURIComponent;
-window.encodeURIComponent = (text) => {
-  if (text === "startup_ready" && !window.__e2eLetThrough) throw new TypeError("held by the test");
-  return encode(text);
-};
-"""
+# through.
+HOLD_PAGE_HANDSHAKE = page_driving.hold_command("startup_ready")
 
 
 def resident(pid, field):
