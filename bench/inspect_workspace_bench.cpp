@@ -1,5 +1,6 @@
 // inspect_workspace of a folder with 100,000 entries: the work is bounded by the entry limit. Beside it
-// the floor: a plain readdir of as many entries, each looked at with fstatat as the inspection does.
+// a cheaper floor: a plain readdir of as many entries, each looked at with one fstatat beside the open
+// folder, where the inspection looks at each by its full path and probes the folder with a write besides.
 // Usage: inspect_workspace_bench [benchmark options]; the folder is made under the temporary folder.
 #include <benchmark/benchmark.h>
 #include <dirent.h>

@@ -107,7 +107,8 @@ test("the Settings dialog keeps Tab inside while open and gives the focus back w
   const last = within(dialog).getByRole("tabpanel");
   close.focus();
 
-  // Round the dialog's controls twice each way: the focus never leaves it.
+  // Thirty Tabs forward go round the dialog's controls and the focus never leaves it; then one Tab each way
+  // across its ends wraps round.
   const seen: Element[] = [];
   for (let i = 0; i < 30; i++) {
     await user.tab();

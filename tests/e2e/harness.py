@@ -491,6 +491,12 @@ class ProgramTest(unittest.TestCase):
             os.unlink(self.exit_file)
         return self.driver.start(PROGRAM, binary=EXIT_RECORDER if record_exit else None)
 
+    def shown(self, record_exit=False):
+        """Starts the program as drive() does and waits for its page to show the window; answers (process id,
+        the window)."""
+        pid = self.drive(record_exit)
+        return pid, wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+
     def exit_status(self, timeout=20):
         def read():
             try:
@@ -505,17 +511,20 @@ class ProgramTest(unittest.TestCase):
             self.driver.close()
         self.driver = WebDriver(self.env)
 
+    def xdotool(self, *args):
+        """Runs xdotool on the test's display: the keyboard and the mouse as a user works them."""
+        subprocess.run(["xdotool"] + list(args), env=self.env, check=True, timeout=20,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def press_key(self, window, key):
         """Gives the window the keyboard focus and presses the key there, as a user would (xdotool)."""
-        for args in (["windowfocus", "--sync", str(window.id)], ["key", key]):
-            subprocess.run(["xdotool"] + args, env=self.env, check=True, timeout=20,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xdotool("windowfocus", "--sync", str(window.id))
+        self.xdotool("key", key)
 
     def type_text(self, window, typed):
         """Gives the window the keyboard focus and types the text there, key by key (xdotool)."""
-        for args in (["windowfocus", "--sync", str(window.id)], ["type", "--delay", "60", typed]):
-            subprocess.run(["xdotool"] + args, env=self.env, check=True, timeout=20,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xdotool("windowfocus", "--sync", str(window.id))
+        self.xdotool("type", "--delay", "60", typed)
 
     def launch(self, env=None):
         return subprocess.Popen([PROGRAM], env=env or self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -1,14 +1,17 @@
 """Steps on the page through any W3C WebDriver (WebKitWebDriver in the program, chromedriver in Chromium):
 find and click elements, read texts, collect console errors, take screenshots, and a headless Chromium
-session for the page outside the program."""
+session for the page outside the program; and what the page reaches out to: the desktop's web browser and a
+loopback HTTP server."""
 
 import base64
+import http.server
 import json
 import os
 import shutil
 import struct
 import subprocess
 import tempfile
+import threading
 import zlib
 
 import harness
@@ -47,6 +50,71 @@ def remember_workspace(data_home, root):
         json.dump({"configVersion": 1, "workspacePath": root, "recentWorkspaces": [root]}, f)
 
 
+def browser(test):
+    """Makes a recording program the desktop's web browser for the program test; answers the file it records
+    addresses in."""
+    record = os.path.join(test.home, "browser-opened")
+    script = os.path.join(test.home, "browser.sh")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\necho \"$1\" >> '%s'\n" % record)
+    os.chmod(script, 0o700)
+    apps = os.path.join(test.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps)
+    with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
+                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
+    os.makedirs(test.env["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(test.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
+                "x-scheme-handler/https=e2e-browser.desktop\n")
+    return record
+
+
+def serve(test, handler):
+    """Runs a loopback HTTP server for the test; answers its address."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    test.addCleanup(server.server_close)
+    test.addCleanup(server.shutdown)
+    return "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+class QuietFiles(http.server.SimpleHTTPRequestHandler):
+    """Serves a folder's files without logging each request."""
+
+    def log_message(self, *args):
+        pass
+
+
+# Replaces the page's encodeURIComponent, with which the bridge encodes a command's name, so that the
+# page's calls of one command are held: its `wait` part is empty or sets up the promise that held calls wait
+# for, its `held` part is what a held call does.
+HOLD_COMMAND = """
+const encode = window.encodeURIComponent;
+%(wait)swindow.encodeURIComponent = (text) => {
+  if (text !== %(name)s) return encode(text);
+  %(held)s
+};
+"""
+
+
+def hold_command(name, wait=False):
+    """A page script that holds the page's calls of the command back until the test lets them through. A
+    held call fails, and the page goes on as after any failed call, until the test sets
+    window.__e2eLetThrough = true. With `wait`, a held call waits instead: window.__e2eHeld tells that one
+    came, and window.__e2eLetThrough() lets it go on."""
+    if wait:
+        return HOLD_COMMAND % {
+            "name": json.dumps(name),
+            "wait": "let letThrough;\nconst held = new Promise((resolve) => { letThrough = resolve; });\n"
+                    "window.__e2eLetThrough = () => letThrough();\n",
+            "held": "window.__e2eHeld = true;\n  return held.then(() => encode(text));"}
+    return HOLD_COMMAND % {
+        "name": json.dumps(name), "wait": "",
+        "held": 'if (window.__e2eLetThrough) return encode(text);\n  throw new TypeError("held by the test");'}
+
+
 def find(driver, css):
     """The element's WebDriver reference, or None. A selector that starts with "//" is an XPath."""
     using = "xpath" if css.startswith("//") else "css selector"
@@ -83,13 +151,7 @@ def wait_text(driver, css, expected, timeout=10):
         raise AssertionError("%s shows %r, not %r" % (css, seen[0], expected)) from None
 
 
-def press_escape(driver):
-    driver._call("POST", "/session/%s/actions" % driver.session, {"actions": [{
-        "type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": "\ue00c"},
-                                                     {"type": "keyUp", "value": "\ue00c"}]}]})
-
-
-TAB, SHIFT = "\ue004", "\ue008"
+TAB, SHIFT, ESCAPE = "\ue004", "\ue008", "\ue00c"
 
 
 def press_keys(driver, *keys):
@@ -98,6 +160,10 @@ def press_keys(driver, *keys):
     ups = [{"type": "keyUp", "value": k} for k in reversed(keys)]
     driver._call("POST", "/session/%s/actions" % driver.session,
                  {"actions": [{"type": "key", "id": "keyboard", "actions": downs + ups}]})
+
+
+def press_escape(driver):
+    press_keys(driver, ESCAPE)
 
 
 def errors(driver):

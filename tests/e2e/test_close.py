@@ -5,7 +5,6 @@ finished, leaving the target whole (the old version or the new one) and no tempo
 import glob
 import hashlib
 import os
-import time
 
 import harness
 from harness import wait_for
@@ -54,10 +53,6 @@ class Close(harness.ProgramTest):
         self.root = os.path.join(self.home, "ws")
         os.mkdir(self.root)
 
-    def shown(self):
-        pid = self.drive(record_exit=True)
-        return pid, wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
-
     def wait_until_written_to(self, pattern, at_least):
         """Waits until a temporary file matching the pattern holds `at_least` bytes."""
         def growing():
@@ -102,7 +97,7 @@ class Close(harness.ProgramTest):
 
     def upload_and_end(self, way, size_mib, installer):
         watcher = self.watch_maps()
-        pid, window = self.shown()
+        pid, window = self.shown(record_exit=True)
         self.driver.execute(START_UPLOAD, self.root, size_mib)
         self.wait_until_written_to(".big.bin.*.vptmp", 8 * MIB)
         if way == "close":
@@ -120,7 +115,7 @@ class Close(harness.ProgramTest):
         self.assert_upload_whole_or_absent(size_mib)
 
     def test_a_guarded_save_in_flight_completes_or_leaves_the_old_version(self):
-        pid, window = self.shown()
+        pid, window = self.shown(record_exit=True)
         size_mib = 128
         data_file = os.path.join(self.root, "velloran-planner.json")
         old, new = "o" * (size_mib * MIB), "n" * (size_mib * MIB)

@@ -6,17 +6,12 @@ import time
 import unittest
 
 import harness
+import page_driving
 from harness import wait_for
 
 # Holds back the page's own window|destroy calls (they fail and the page keeps its window) until the test
-# lets them through: the bridge encodes a command's name with the page's encodeURIComponent.
-HOLD_PAGE_DESTROY = """
-const encode = window.encodeURIComponent;
-window.encodeURIComponent = (text) => {
-  if (text === "window|destroy" && !window.__e2eLetThrough) throw new TypeError("held by the test");
-  return encode(text);
-};
-"""
+# lets them through.
+HOLD_PAGE_DESTROY = page_driving.hold_command("window|destroy")
 
 # Starts a command without waiting; window.__e2eAnswer becomes ["ok", value] or ["error", text].
 START_COMMAND = """

@@ -10,15 +10,14 @@ import os
 import platform
 import shutil
 import subprocess
-import threading
 import time
 import unittest
 
 import harness
 import page_driving
 from harness import WEB_VIEW_BACKGROUND, wait_for
-from page_driving import (click, errors, find, remember_workspace, screenshot, text, texts, wait_text,
-                          window_screenshot)
+from page_driving import (QuietFiles, click, errors, find, remember_workspace, screenshot, serve, text, texts,
+                          wait_text, window_screenshot)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
@@ -39,17 +38,7 @@ new MutationObserver(() => { if (seen[seen.length - 1] !== status.textContent) s
 
 # Holds the program's restart back until the test lets it through, so that the page can still be read: the
 # bridge waits for a promise of the command's name from the page's encodeURIComponent.
-HOLD_RESTART = """
-const encode = window.encodeURIComponent;
-let letThrough;
-const held = new Promise((resolve) => { letThrough = resolve; });
-window.__e2eLetRestart = () => letThrough();
-window.encodeURIComponent = (text) => {
-  if (text !== "process|restart") return encode(text);
-  window.__e2eRestartAsked = true;
-  return held.then(() => encode(text));
-};
-"""
+HOLD_RESTART = page_driving.hold_command("process|restart", wait=True)
 
 
 class Helper:
@@ -98,16 +87,6 @@ class ReleaseFiles(http.server.BaseHTTPRequestHandler):
             time.sleep(0.04 if parts > 1 else 0.1)
             self.wfile.write(data[i:i + step])
             self.wfile.flush()
-
-
-def serve(test, handler):
-    """Runs a loopback HTTP server for the test; answers its address."""
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    test.addCleanup(server.server_close)
-    test.addCleanup(server.shutdown)
-    return "http://127.0.0.1:%d/" % server.server_address[1]
 
 
 class UpdateServer:
@@ -229,7 +208,7 @@ class InHost(harness.ProgramTest):
         # Install: download with a percentage, save, install over the copy, restart.
         d.execute(RECORD_STATUS + HOLD_RESTART)
         click(d, "[data-install-update]")
-        wait_for(lambda: d.execute("return window.__e2eRestartAsked === true"), 30, what="the restart")
+        wait_for(lambda: d.execute("return window.__e2eHeld === true"), 30, what="the restart")
         # Quick steps may reach the page's text together, so not every one is seen; the server's pauses make
         # checking and each part of the download last long enough.
         statuses = d.execute("return window.__e2eStatuses")
@@ -250,7 +229,7 @@ class InHost(harness.ProgramTest):
         self.assertEqual(errors(d), [])
 
         # The answer may not make it back to the driver once the program is replaced, so it lets go later.
-        d.execute("setTimeout(() => window.__e2eLetRestart(), 200); return true;")
+        d.execute("setTimeout(() => window.__e2eLetThrough(), 200); return true;")
         marker = os.path.join(self.home, "new-program-ran")
         wait_for(lambda: os.path.exists(marker) and os.path.getsize(marker) > 0, 20, what="the new program to run")
         with open(marker) as f:
@@ -333,11 +312,6 @@ return (a.closest("[role=dialog]") ? "dialog: " : "page: ") + name;
         self.press_key(picker, "Return")
         wait_text(d, "[data-update-status]", "The installer could not be started: Permission denied (os error 13)")
         self.assertEqual(errors(d), [])
-
-
-class QuietFiles(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
 
 
 # In the browser: records timers and requests of the page, from before its own scripts.

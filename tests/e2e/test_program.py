@@ -15,14 +15,8 @@ WIDTH, HEIGHT = 1440, 900
 MIN_WIDTH, MIN_HEIGHT = 1200, 720
 
 # Holds back the page's startup_ready calls (they fail and the page retries) until the test lets them
-# through: the bridge encodes a command's name with the page's encodeURIComponent.
-HOLD_PAGE_HANDSHAKE = """
-const encode = window.encodeURIComponent;
-window.encodeURIComponent = (text) => {
-  if (text === "startup_ready" && !window.__e2eLetThrough) throw new TypeError("held by the test");
-  return encode(text);
-};
-"""
+# through.
+HOLD_PAGE_HANDSHAKE = page_driving.hold_command("startup_ready")
 
 
 def resident(pid, field):
@@ -108,24 +102,21 @@ class Window(harness.ProgramTest):
                     proc.wait(10)
 
     def test_keys_reach_the_page_as_soon_as_the_window_shows(self):
-        pid = self.drive()
-        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        pid, window = self.shown()
         self.press_key(window, "Tab")
         self.assertEqual(self.driver.execute("return document.activeElement.textContent"), "Choose folder")
 
     def test_on_a_hidpi_screen_the_page_renders_at_the_screens_scale(self):
         self.use_screen(3840, 2160)  # room for 1,440 x 900 logical pixels at scale 2
         self.env["GDK_SCALE"] = "2"
-        pid = self.drive()
-        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        pid, window = self.shown()
         self.assertEqual(self.driver.invoke("window|scale_factor"), ("ok", 2))
         self.assertEqual(self.driver.execute("return window.devicePixelRatio"), 2)
         self.assertEqual(self.x.geometry(window)[2:], (2 * WIDTH, 2 * HEIGHT))
         self.assertEqual(self.driver.execute("return [window.innerWidth, window.innerHeight]"), [WIDTH, HEIGHT])
 
     def test_files_dropped_on_the_window_reach_the_page_as_a_web_drop(self):
-        pid = self.drive()
-        window = wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        pid, window = self.shown()
         plan = os.path.join(self.home, "plan.json")
         with open(plan, "w") as f:
             f.write("{}")
@@ -526,28 +517,9 @@ done(await Promise.all(calls));
 
 
 class Navigation(harness.ProgramTest):
-    def browser(self):
-        """Makes a recording program the desktop's web browser; answers the file it records addresses in."""
-        record = os.path.join(self.home, "browser-opened")
-        script = os.path.join(self.home, "browser.sh")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\necho \"$1\" >> '%s'\n" % record)
-        os.chmod(script, 0o700)
-        apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
-        os.makedirs(apps)
-        with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
-        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
-        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
-                    "x-scheme-handler/https=e2e-browser.desktop\n")
-        return record
-
     def test_the_main_view_stays_on_the_built_in_page_and_followed_links_open_in_the_browser(self):
-        record = self.browser()
-        pid = self.drive()
-        wait_for(lambda: self.x.mapped(pid), 15, what="the page to show the window")
+        record = page_driving.browser(self)
+        pid, _ = self.shown()
         d = self.driver
         d.execute("window.__e2eStill = true;")
         attempts = [

@@ -4,24 +4,15 @@ web process that dies, animations that start before the window shows, and the we
 import functools
 import os
 import signal
-import subprocess
 import time
 import unittest
 
 import harness
 import page_driving
-import test_page
-import test_program
 from harness import wait_for
 
 WIDTH, HEIGHT = 1440, 900
 MIN_WIDTH, MIN_HEIGHT = 1200, 720
-
-
-def shown(test, record_exit=False):
-    """Starts the program and waits for its page to show the window; answers (process id, the window)."""
-    pid = test.drive(record_exit)
-    return pid, wait_for(lambda: test.x.mapped(pid), 15, what="the page to show the window")
 
 
 class Placement(harness.ProgramTest):
@@ -40,12 +31,21 @@ class Placement(harness.ProgramTest):
             with self.subTest(screen=screen, scale=scale):
                 self.use_screen(*screen)
                 self.env["GDK_SCALE"] = scale
-                pid, window = shown(self)
+                pid, window = self.shown()
                 self.assertEqual(self.x.geometry(window), frame)
                 self.assertEqual(self.x.min_size(window), minimum)
                 # The page was laid out at the window's size before it showed, and still is.
                 inner = [frame[2] // int(scale), frame[3] // int(scale)]
                 self.assertEqual(self.driver.execute("return [window.innerWidth, window.innerHeight]"), inner)
+
+
+def screen_centre(test, window, element, *args):
+    """Where the middle of a page element is on the screen, from the page's layout; `element` is a script
+    expression that finds it from `arguments`."""
+    rect = test.driver.execute("const r = (%s).getBoundingClientRect();"
+                               "return [r.x + r.width / 2, r.y + r.height / 2];" % element, *args)
+    x, y, _, _ = test.x.geometry(window)
+    return int(x + rect[0]), int(y + rect[1])
 
 
 def kill_web_process(test, pid, sig=signal.SIGKILL):
@@ -60,24 +60,16 @@ class DyingPage(harness.ProgramTest):
     """WebDriver ends its session when the page's web process dies, so the page that comes back is met as a
     user meets it: through the X server."""
 
-    def button_centre(self, window, text):
-        """The button's centre on the screen, from the page's layout."""
-        rect = self.driver.execute(
-            "const b = [...document.querySelectorAll('button')].find((b) => b.textContent === arguments[0]);"
-            "const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];", text)
-        x, y, _, _ = self.x.geometry(window)
-        return int(x + rect[0]), int(y + rect[1])
-
     def click(self, x, y):
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.env, check=True,
-                       timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
     def test_a_killed_web_process_brings_the_page_back_and_the_window_still_closes_with_0(self):
         watcher = self.watch_maps()
-        pid, window = shown(self, record_exit=True)
+        pid, window = self.shown(record_exit=True)
         wait_for(lambda: self.driver.execute("return document.documentElement.hasAttribute('data-ui-ready')"), 10,
                  what="the page to render")
-        button = self.button_centre(window, "Choose folder")
+        button = screen_centre(self, window, "[...document.querySelectorAll('button')]"
+                               ".find((b) => b.textContent === arguments[0])", "Choose folder")
         dead = kill_web_process(self, pid)
 
         # A new web process runs the page anew, which answers a click; the window stayed shown all along.
@@ -102,7 +94,7 @@ class DyingPage(harness.ProgramTest):
         for how in ("killed", "stopped"):
             with self.subTest(how=how):
                 self.restart_driver()
-                pid, window = shown(self, record_exit=True)
+                pid, window = self.shown(record_exit=True)
                 # The page listens for the close request: it would keep the window if it could answer.
                 wait_for(lambda: self.driver.execute("return document.documentElement.hasAttribute('data-ui-ready')"),
                          10, what="the page to render")
@@ -144,14 +136,14 @@ class Animations(harness.ProgramTest):
 
     def test_the_toast_after_an_update_fades_in_fully(self):
         # A first run in the program notes the installed version; this one pretends an older one ran before.
-        pid, window = shown(self, record_exit=True)
+        pid, window = self.shown(record_exit=True)
         self.driver.execute("localStorage.setItem('vp.updates', JSON.stringify({ lastSeenVersion: '1.3.6' }));")
         self.x.request_close(window)
         self.assertEqual(self.exit_status(), 0)
         page_driving.remember_workspace(self.env["XDG_DATA_HOME"], os.path.join(self.home, "Plans"))
 
         self.restart_driver()
-        shown(self)
+        self.shown()
         samples = self.driver.execute_async(SAMPLE_TOAST_OPACITY, 2)
         self.assertTrue(samples, "no toast came")
         self.assertTrue(samples[0][0].startswith("Updated to Velloran Planner 1.4.0."), samples[0][0])
@@ -192,17 +184,11 @@ class ContextMenu(harness.ProgramTest):
         except OSError:
             return []
 
-    def xdotool(self, *args):
-        subprocess.run(["xdotool"] + list(args), env=self.env, check=True, timeout=20,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     def right_click(self, window, css):
         """Right-clicks the middle of the element; answers the menu that shows, or None."""
-        rect = self.driver.execute("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-                                   "return [r.x + r.width / 2, r.y + r.height / 2];", css)
-        x, y, _, _ = self.x.geometry(window)
+        x, y = screen_centre(self, window, "document.querySelector(arguments[0])", css)
         before = len(self.menus_shown())
-        self.xdotool("mousemove", "--sync", str(int(x + rect[0])), str(int(y + rect[1])), "click", "3")
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "3")
         try:
             wait_for(lambda: len(self.menus_shown()) > before, 3, what="a menu")
         except AssertionError:
@@ -210,8 +196,8 @@ class ContextMenu(harness.ProgramTest):
         return self.menus_shown()[before].split(" | ")
 
     def test_editing_and_copying_stay_and_nothing_navigates_reloads_or_downloads(self):
-        record = test_program.Navigation.browser(self)
-        pid, window = shown(self)
+        record = page_driving.browser(self)
+        pid, window = self.shown()
         self.driver.execute(CONTEXT_TARGETS)
 
         # The page itself: Back, Forward, Stop and Reload would be all, so no menu shows.
@@ -243,9 +229,9 @@ class ContextMenu(harness.ProgramTest):
         os.makedirs(www)
         with open(os.path.join(www, "plan.bin"), "wb") as f:
             f.write(b"\0" * 1000)
-        address = test_page.serve(self, functools.partial(test_page.QuietFiles, directory=www))
-        test_program.Navigation.browser(self)  # "Open Link" starts a browser that only takes note
-        pid, window = shown(self)
+        address = page_driving.serve(self, functools.partial(page_driving.QuietFiles, directory=www))
+        page_driving.browser(self)  # "Open Link" starts a browser that only takes note
+        pid, window = self.shown()
         self.driver.execute(CONTEXT_TARGETS)
         self.driver.execute("document.querySelector('#e2e-web').href = arguments[0];",
                             address + "plan.bin")

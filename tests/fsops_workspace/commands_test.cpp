@@ -2,8 +2,7 @@
 // form, and their place in the command table.
 #include <gtest/gtest.h>
 
-#include <optional>
-
+#include "support/calls.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/main/command_handlers.hpp"
 #include "vp/main/dispatch.hpp"
@@ -13,18 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using shell::Json;
-
-// Runs a handler on a request and gives back its one answer.
-shell::Reply call(main::CommandHandler handler, std::string name, shell::Payload payload, shell::Headers headers = {}) {
-  std::optional<shell::Reply> reply;
-  shell::InvokeRequest request{
-      std::move(name), std::move(payload), std::move(headers), {}, shell::Responder([&](shell::Reply r) {
-        reply = std::move(r);
-      })};
-  handler(nullptr, request);
-  EXPECT_TRUE(reply.has_value());
-  return reply ? std::move(*reply) : shell::reply_error("no answer");
-}
+using test::call_body;
 
 std::string text_of(const shell::Reply& reply) {
   if (const auto* error = std::get_if<shell::ErrorText>(&reply)) return "error " + error->text;
@@ -90,16 +78,16 @@ TEST(FolderCommands, AnswersInTheirForms) {
       {&handlers::read_external, "read_external", {{"path", root + "/pic.png"}}, "bytes png"},
       {&handlers::reveal_file, "reveal_file", {{"root", root}, {"rel", "gone"}}, "error NOT_FOUND: gone not found"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_of(call(c.handler, c.name, c.args)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(text_of(call_body(c.handler, nullptr, c.name, c.args)), c.expected) << c.name;
 }
 
 TEST(FolderCommands, ArgumentsAreReadByKeyInOrder) {
   const std::string prefix = "error invalid args ";
-  EXPECT_EQ(text_of(call(&handlers::rename_file, "rename_file", Json{{"root", "/r"}, {"to", "x"}})),
+  EXPECT_EQ(text_of(call_body(&handlers::rename_file, nullptr, "rename_file", Json{{"root", "/r"}, {"to", "x"}})),
             prefix + "`from` for command `rename_file`: command rename_file missing required key from");
-  EXPECT_EQ(text_of(call(&handlers::copy_workspace, "copy_workspace", Json{{"dst", 1}})),
+  EXPECT_EQ(text_of(call_body(&handlers::copy_workspace, nullptr, "copy_workspace", Json{{"dst", 1}})),
             prefix + "`src` for command `copy_workspace`: command copy_workspace missing required key src");
-  EXPECT_EQ(text_of(call(&handlers::open_folder, "open_folder", shell::Bytes{})),
+  EXPECT_EQ(text_of(call_body(&handlers::open_folder, nullptr, "open_folder", shell::Bytes{})),
             prefix +
                 "`path` for command `open_folder`: command open_folder expected a value for key path but the "
                 "IPC call used a bytes payload");
@@ -109,9 +97,10 @@ TEST(FolderCommands, WriteExternalTakesTheRawBodyAndItsHeader) {
   test::TempDir dir;
   shell::Headers headers;
   headers.add("x-path", dir.str() + "/new%20file.bin");
-  EXPECT_EQ(text_of(call(&handlers::write_external, "write_external", shell::Bytes{'o', 'k'}, headers)), "null");
+  EXPECT_EQ(text_of(call_body(&handlers::write_external, nullptr, "write_external", shell::Bytes{'o', 'k'}, headers)),
+            "null");
   EXPECT_EQ(test::read_file(dir / "new file.bin"), "ok");
-  EXPECT_EQ(text_of(call(&handlers::write_external, "write_external", Json::object(), headers)),
+  EXPECT_EQ(text_of(call_body(&handlers::write_external, nullptr, "write_external", Json::object(), headers)),
             "error IO: expected a binary request body");
 }
 

@@ -8,7 +8,7 @@
 
 #include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
-#include "unprivileged.hpp"
+#include "support/unprivileged.hpp"
 #include "vp/fsops/inspect.hpp"
 
 namespace vp::fsops {

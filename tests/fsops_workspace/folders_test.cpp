@@ -9,7 +9,7 @@
 
 #include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
-#include "unprivileged.hpp"
+#include "support/unprivileged.hpp"
 
 namespace vp::fsops {
 namespace {

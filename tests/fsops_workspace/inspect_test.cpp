@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "support/temp_dir.hpp"
-#include "unprivileged.hpp"
+#include "support/unprivileged.hpp"
 #include "vp/os/fs.hpp"
 
 namespace vp::fsops {

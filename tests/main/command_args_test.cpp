@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "support/calls.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/main/coded_text.hpp"
 #include "vp/main/command_handlers.hpp"
@@ -118,16 +119,9 @@ TEST(BinaryBody, RefusesJsonAndAcceptsEmptyBytes) {
 }
 
 // Runs a handler on a raw request and answers "ok" or the error text.
-std::string call(CommandHandler handler, std::string name, shell::Payload payload, const HeaderList& headers) {
-  std::optional<shell::Reply> reply;
-  shell::InvokeRequest request{
-      std::move(name), std::move(payload), headers_of(headers), {}, shell::Responder([&](shell::Reply r) {
-        reply = std::move(r);
-      })};
-  handler(nullptr, request);
-  if (!reply) return "no answer";
-  if (const auto* error = std::get_if<shell::ErrorText>(&*reply)) return error->text;
-  return "ok";
+std::string call(CommandHandler handler, const std::string& name, shell::Payload payload, const HeaderList& headers) {
+  const auto reply = test::call_body(handler, nullptr, name, std::move(payload), headers_of(headers));
+  return std::holds_alternative<shell::ErrorText>(reply) ? test::error_of(reply) : "ok";
 }
 
 TEST(WriteBytes, HeadersModesAndRefusals) {

@@ -6,11 +6,13 @@
 
 #include <set>
 
+#include "support/calls.hpp"
 #include "support/fake_app.hpp"
 #include "vp/shell/args.hpp"
 
 using namespace vp;
 using shell::Json;
+using test::error_of;
 
 namespace {
 
@@ -27,10 +29,6 @@ Call make_call(std::string name, shell::Caller caller = {.label = "main", .fills
   c.request.caller = std::move(caller);
   c.request.responder = shell::Responder([answers = c.answers](shell::Reply r) { answers->push_back(std::move(r)); });
   return c;
-}
-
-std::string error_of(const shell::Reply& reply) {
-  return std::holds_alternative<shell::ErrorText>(reply) ? std::get<shell::ErrorText>(reply).text : "<not an error>";
 }
 
 class Dispatch : public ::testing::Test {

@@ -14,10 +14,12 @@ shell::Reply wait_reply(std::future<shell::Reply>& answer, std::chrono::seconds 
 
 using Promise = std::shared_ptr<std::promise<shell::Reply>>;
 
-shell::InvokeRequest make_request(const std::string& name, shell::Json args, const Promise& promise) {
+shell::InvokeRequest make_request(const std::string& name, shell::Payload payload, shell::Headers headers,
+                                  const Promise& promise) {
   shell::InvokeRequest request;
   request.name = name;
-  request.payload = std::move(args);
+  request.payload = std::move(payload);
+  request.headers = std::move(headers);
   request.caller = shell::Caller{"main", true, true};
   request.responder = shell::Responder([promise](shell::Reply reply) { promise->set_value(std::move(reply)); });
   return request;
@@ -30,7 +32,7 @@ shell::Reply call_facility(shell::Facility& facility, const shell::AppHandle& ap
   auto promise = std::make_shared<std::promise<shell::Reply>>();
   auto answer = promise->get_future();
   const std::string command = full_name.substr(full_name.find('|') + 1);
-  auto request = std::make_shared<shell::InvokeRequest>(make_request(full_name, std::move(args), promise));
+  auto request = std::make_shared<shell::InvokeRequest>(make_request(full_name, std::move(args), {}, promise));
   std::promise<void> handled;
   const bool handed_over = app->run_on_main([&] {
     facility.handle(app, command, std::move(*request));
@@ -41,11 +43,11 @@ shell::Reply call_facility(shell::Facility& facility, const shell::AppHandle& ap
   return wait_reply(answer, timeout);
 }
 
-shell::Reply call_body(Body body, const shell::AppHandle& app, const std::string& name, shell::Json args,
-                       std::chrono::seconds timeout) {
+shell::Reply call_body(Body body, const shell::AppHandle& app, const std::string& name, shell::Payload payload,
+                       shell::Headers headers, std::chrono::seconds timeout) {
   auto promise = std::make_shared<std::promise<shell::Reply>>();
   auto answer = promise->get_future();
-  auto request = make_request(name, std::move(args), promise);
+  auto request = make_request(name, std::move(payload), std::move(headers), promise);
   body(app, request);
   return wait_reply(answer, timeout);
 }

@@ -13,10 +13,11 @@ namespace vp::test {
 shell::Reply call_facility(shell::Facility& facility, const shell::AppHandle& app, const std::string& full_name,
                            shell::Json args, std::chrono::seconds timeout = std::chrono::seconds(60));
 
-// Calls a program command body on the calling thread and waits for its answer.
+// Calls a program command body on the calling thread, with the request's payload (named arguments or a raw
+// body) and headers, and waits for its answer.
 using Body = void (*)(const shell::AppHandle&, shell::InvokeRequest&);
-shell::Reply call_body(Body body, const shell::AppHandle& app, const std::string& name, shell::Json args,
-                       std::chrono::seconds timeout = std::chrono::seconds(60));
+shell::Reply call_body(Body body, const shell::AppHandle& app, const std::string& name, shell::Payload payload,
+                       shell::Headers headers = {}, std::chrono::seconds timeout = std::chrono::seconds(60));
 
 // The error text of a reply, or "" when it is not an error.
 std::string error_of(const shell::Reply& reply);

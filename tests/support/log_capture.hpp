@@ -1,4 +1,5 @@
-// Collects what the program writes to its log (GLib's message log, the program's domain) while it lives.
+// Collects what the program writes to its log (GLib's message log, the program's domain) while it lives, and
+// at which levels.
 #pragma once
 
 #include <glib.h>
@@ -28,6 +29,12 @@ class LogCapture {
     return messages_;
   }
 
+  // The level of each message, in the same order.
+  [[nodiscard]] std::vector<GLogLevelFlags> levels() const {
+    std::lock_guard lock(mutex_);
+    return levels_;
+  }
+
   // Waits until a message equal to `message` has come, at most `timeout`.
   bool wait_for(const std::string& message, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
@@ -40,10 +47,11 @@ class LogCapture {
   }
 
  private:
-  static void take(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+  static void take(const gchar*, GLogLevelFlags level, const gchar* message, gpointer self) {
     auto* capture = static_cast<LogCapture*>(self);
     std::lock_guard lock(capture->mutex_);
     capture->messages_.emplace_back(message);
+    capture->levels_.push_back(static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK));
     capture->changed_.notify_all();
   }
 
@@ -52,6 +60,7 @@ class LogCapture {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> messages_;
+  std::vector<GLogLevelFlags> levels_;
 };
 
 }  // namespace vp::test

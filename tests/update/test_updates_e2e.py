@@ -93,8 +93,7 @@ done({ shown, seen });
         self.assertEqual(shown[0]["hints"], {"desktop-entry": "velloran-planner"})
 
     def test_the_installed_program_names_its_icon_and_desktop_entry_in_the_notification(self):
-        if not BUILD_DIR:
-            raise RuntimeError("VP_BUILD_DIR is not set, so this test did not run; run it through ctest, which sets it")
+        harness.require("VP_BUILD_DIR", BUILD_DIR)
         prefix = os.path.join(self.home, "prefix")
         subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
         record = os.path.join(self.home, "notifications")

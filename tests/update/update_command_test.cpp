@@ -187,9 +187,9 @@ TEST(NotifyUpdate, TextsThatXmlRefusesAnswerFalseAndShowNothing) {
 
 TEST(NotifyUpdate, ArgumentErrorsAndARefusedHandOver) {
   auto app = make_app();
-  EXPECT_EQ(error_of(call_body(&handlers::notify_update, app, "notify_update", {{"body", "B"}})),
+  EXPECT_EQ(error_of(call_body(&handlers::notify_update, app, "notify_update", Json{{"body", "B"}})),
             "invalid args `title` for command `notify_update`: command notify_update missing required key title");
-  EXPECT_EQ(error_of(call_body(&handlers::notify_update, app, "notify_update", {{"title", "T"}, {"body", 3}})),
+  EXPECT_EQ(error_of(call_body(&handlers::notify_update, app, "notify_update", Json{{"title", "T"}, {"body", 3}})),
             "invalid args `body` for command `notify_update`: invalid type: integer, expected a string");
   app->set_main_loop_gone(true);
   EXPECT_EQ(error_of(call_body(&handlers::notify_update, app, "notify_update", notify_args("T", "B"))),
@@ -223,7 +223,7 @@ TEST_F(InstallFromFile, StartsTheInstallerWithItsArgumentsAndEndsTheProgram400ms
                               "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
                               "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
   const auto called = std::chrono::steady_clock::now();
-  auto reply = call_body(&handlers::install_from_file, app_, "install_from_file", {{"path", path.string()}});
+  auto reply = call_body(&handlers::install_from_file, app_, "install_from_file", Json{{"path", path.string()}});
   EXPECT_EQ(error_of(reply), "");
   EXPECT_TRUE(json_of(reply).is_null());
 
@@ -251,7 +251,7 @@ TEST_F(InstallFromFile, RefusalsChangeNothingAndTheProgramKeepsRunning) {
        "The installer could not be started: Exec format error (os error 8)"},
   };
   for (const auto& [path, error] : cases) {
-    EXPECT_EQ(error_of(call_body(&handlers::install_from_file, app_, "install_from_file", {{"path", path}})), error)
+    EXPECT_EQ(error_of(call_body(&handlers::install_from_file, app_, "install_from_file", Json{{"path", path}})), error)
         << path;
   }
   EXPECT_EQ(error_of(call_body(&handlers::install_from_file, app_, "install_from_file", Json::object())),

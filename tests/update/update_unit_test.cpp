@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "fsops_workspace/unprivileged.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 #include "tools.hpp"
 #include "vp/update/installer_handover.hpp"
 #include "vp/update/manifest.hpp"
