@@ -104,26 +104,19 @@ Beside<std::string> hash_beside(std::string_view content) {
   return beside([content] { return fnv1a64_hex(content); });
 }
 
-// Kept only as a safety copy: every failure is logged and the save goes on.
+// Kept only as a safety copy: every failure is logged and the save goes on. It replaces the older copy
+// through the careful writer, so the recovery folder holds one of the two whole whatever happens to the
+// program meanwhile; unflushed, as a safety copy is not worth the save's time.
 void keep_previous_version(const SettingsSource& settings, std::string_view root, const os::Bytes& bytes) {
   constexpr std::string_view kWhat = "keep the previous version of the data file";
   auto dir = recovery_dir(settings);
   if (!dir) return os::log::ignored(kWhat, dir.error().message);
   const os::Path copy = *dir / ("previous-" + fnv1a64_hex(root) + ".json");
-  // A fresh file rather than a truncated one: file systems that flush a truncated-and-rewritten file
-  // early (ext4) would make the flush of the new data file, running beside, wait for this copy too.
-  if (auto removed = os::remove_file(copy); !removed && removed.error().kind != os::ErrorKind::not_found) {
-    os::log::ignored("remove the old previous version", removed.error());
+  if (auto written =
+          os::write_file(copy, bytes, {.overwrite = os::Overwrite::allowed, .mode = std::nullopt, .flush = false});
+      !written) {
+    os::log::ignored(kWhat, written.error().error);
   }
-  // Pending while it is written, like a temporary file: a copy is whole or not there.
-  auto file = os::create_pending_file(copy);
-  if (!file) return os::log::ignored(kWhat, file.error());
-  if (auto written = file->write_all(bytes); !written) {
-    os::log::ignored(kWhat, written.error());
-    if (auto removed = os::remove_file(copy); !removed)
-      os::log::ignored("remove a part of a previous version", removed.error());
-  }
-  os::forget_pending_file(copy);
 }
 
 // Reads the current file and tests its hash; keeps it as the previous version when it matched. Sets the

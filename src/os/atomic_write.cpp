@@ -66,7 +66,9 @@ WriteResult<std::uint64_t> fill(File& file, const WriteSource& content, const Wr
   if (options.mode) {
     if (auto set = set_file_mode(file, *options.mode); !set) return failed(WriteStep::set_mode, set.error());
   }
-  if (auto flushed = file.flush(); !flushed) return failed(WriteStep::flush, flushed.error());
+  if (options.flush) {
+    if (auto flushed = file.flush(); !flushed) return failed(WriteStep::flush, flushed.error());
+  }
   return size;
 }
 
@@ -122,7 +124,7 @@ WriteResult<PreparedWrite> prepare_write(const Path& target, const WriteSource& 
 WriteResult<void> write_file(const Path& target, const WriteSource& content, const WriteOptions& options) {
   auto prepared = prepare_write(target, content, options);
   if (!prepared) return std::unexpected(prepared.error());
-  return prepared->commit();
+  return prepared->commit(options.flush ? FolderSync::now : FolderSync::by_caller);
 }
 
 PreparedWrite::PreparedWrite(Path target, Path temp, Path folder, std::uint64_t size, Overwrite overwrite)

@@ -107,10 +107,12 @@ pid_t start_saver(const std::string& root, const std::string& data_home) {
 }
 
 // A writer killed at random moments of repeated guarded saves: the data file is always one whole version
-// and always readable.
+// and always readable, and the previous-version copy is a whole version or not there.
 TEST(Faults, KilledWriterLeavesOneWholeVersion) {
   test::TempDir ws, data_home;
   const auto data = ws / "velloran-planner.json";
+  const auto previous =
+      data_home / "com.marvossen.velloranplanner/recovery" / ("previous-" + fnv1a64_hex(ws.str()) + ".json");
   test::write_file(data, test::version_text(0));
   std::mt19937 random(20261212);
   std::uniform_int_distribution<int> delay_us(0, 25000);
@@ -130,6 +132,10 @@ TEST(Faults, KilledWriterLeavesOneWholeVersion) {
     ASSERT_TRUE(version) << "round " << round << ": not a whole version (" << read->content.size() << " bytes)";
     EXPECT_GE(*version, last);
     last = *version;
+    if (std::filesystem::exists(previous)) {
+      EXPECT_TRUE(test::version_of(test::read_file(previous)))
+          << "round " << round << ": the previous-version copy is not whole";
+    }
   }
   EXPECT_GT(last, 0u) << "no save finished in any round";
   // Only leftovers of interrupted writes lie beside the data file.

@@ -5,7 +5,8 @@
 // - Readers of the target see the old file or the whole new one, never a part; a crash at any point leaves
 //   one of the two in place.
 // - The new content goes into a temporary file in the target's folder (named by temporary_name), created
-//   exclusively, written, given its permission bits when asked, and flushed to the disk before the rename.
+//   exclusively, written, given its permission bits when asked, and flushed to the disk before the rename
+//   (unless WriteOptions::flush is off).
 // - The rename replaces the target (Overwrite::allowed), or takes the target's name only when nothing is
 //   there (Overwrite::forbidden: tested right before the rename, and refused by the rename itself).
 // - The folder is flushed after the rename, so that the new name survives a power cut, unless the caller
@@ -46,6 +47,9 @@ using WriteSource = std::variant<std::span<const std::uint8_t>, ByteSource>;
 struct WriteOptions {
   Overwrite overwrite = Overwrite::allowed;
   std::optional<std::uint32_t> mode;  // the new file's permission bits; nothing: the system's default
+  // false: neither the file nor its folder is flushed, so the target is whole or absent across a crash of
+  // the program, but not across a power cut. For copies that are worth less than the time of a flush.
+  bool flush = true;
 };
 
 // The step at which a write failed.
