@@ -8,6 +8,7 @@
 #include "vp/main/host_config.hpp"
 #include "vp/main/page_assets.hpp"
 #include "vp/main/watchdog.hpp"
+#include "vp/os/process.hpp"
 #include "vp/os/thread.hpp"
 #include "vp/shell/builder.hpp"
 #include "vp/shell/dialog.hpp"
@@ -33,6 +34,7 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
 }
 
 void start_host() {
+  os::reap_inherited_children();
   shell::Builder builder;
   builder.facility(shell::make_dialog_facility())
       .facility(update::make_update_facility())

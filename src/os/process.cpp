@@ -1,13 +1,19 @@
 #include "vp/os/process.hpp"
 
+#include <dirent.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string_view>
 
 #include "vp/os/log.hpp"
 #include "vp/os/thread.hpp"
@@ -47,6 +53,81 @@ Result<Path> user_data_dir() {
   return Path(home) / ".local" / "share";
 }
 
+namespace {
+
+// What a started program gets of this process: nothing but its standard streams, the default handling of
+// every signal and no blocked ones.
+class CleanSpawn {
+ public:
+  CleanSpawn() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attributes_);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    sigset_t none;
+    sigset_t every;
+    ::sigemptyset(&none);
+    ::sigfillset(&every);
+    ::posix_spawnattr_setsigmask(&attributes_, &none);
+    ::posix_spawnattr_setsigdefault(&attributes_, &every);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~CleanSpawn() {
+    ::posix_spawnattr_destroy(&attributes_);
+    ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  CleanSpawn(const CleanSpawn&) = delete;
+  CleanSpawn& operator=(const CleanSpawn&) = delete;
+
+  [[nodiscard]] const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  [[nodiscard]] const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  posix_spawnattr_t attributes_{};
+};
+
+void reap_in_background(const std::string& what, const std::vector<pid_t>& children) {
+  auto reaping = start_detached("vp-reaper", [children] {
+    for (const pid_t child : children) {
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  });
+  // Unreaped, a child that ended only stays in the process table until this process ends.
+  if (!reaping) log::ignored("wait for " + what, reaping.error());
+}
+
+// The parent's process id in a /proc/<pid>/stat line: the field after the state, which follows the name's
+// closing parenthesis (the name itself may hold blanks and parentheses).
+std::optional<pid_t> parent_in_stat(std::string_view stat) {
+  const auto close = stat.rfind(')');
+  if (close == std::string_view::npos || close + 4 >= stat.size()) return std::nullopt;
+  const std::string_view rest = stat.substr(close + 4);
+  pid_t parent = 0;
+  if (std::from_chars(rest.data(), rest.data() + rest.size(), parent).ec != std::errc{}) return std::nullopt;
+  return parent;
+}
+
+std::vector<pid_t> children_in_proc() {
+  std::vector<pid_t> children;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return children;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::string_view name = entry->d_name;
+    pid_t pid = 0;
+    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc{}) continue;
+    std::ifstream file("/proc/" + std::string(name) + "/stat");
+    std::string stat;
+    if (std::getline(file, stat) && parent_in_stat(stat) == self) children.push_back(pid);
+  }
+  ::closedir(proc);
+  return children;
+}
+
+}  // namespace
+
 Status start_program(const Path& program, const std::vector<std::string>& args) {
   if (auto ok = refuse_nul(program); !ok) return ok;
   std::vector<char*> argv;
@@ -56,17 +137,21 @@ Status start_program(const Path& program, const std::vector<std::string>& args) 
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
+  const CleanSpawn clean;
   // glibc reports a failed exec as the spawn's own error.
-  int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, program.c_str(), clean.actions(), clean.attributes(), argv.data(), environ);
   if (rc != 0) return std::unexpected(error_from_errno(rc));
-  auto reaping = start_detached("vp-reaper", [pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  });
-  // The program runs; unreaped, it only stays in the process table until this process ends.
-  if (!reaping) log::ignored("wait for the started program " + program.string(), reaping.error());
+  reap_in_background("the started program " + program.string(), {pid});
   return {};
+}
+
+void reap_inherited_children() {
+  // A process without children, as on every start but a restart, learns that from one call.
+  siginfo_t info{};
+  if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;
+  if (auto children = children_in_proc(); !children.empty()) {
+    reap_in_background("the children of the run before", children);
+  }
 }
 
 std::optional<Path> find_program(const std::string& name) {

@@ -1,6 +1,7 @@
 """End-to-end tests of the real executable: its window, the start-up handshake, the command channel, the
 built-in page's addresses, local storage and the exit code."""
 
+import json
 import os
 import signal
 import subprocess
@@ -24,6 +25,19 @@ def resident(pid, field):
     with open("/proc/%d/status" % pid) as f:
         line = next(line for line in f if line.startswith(field + ":"))
     return int(line.split()[1]) * 1024
+
+
+def zombies_of(pid):
+    """The children of the process that have ended and were not reaped."""
+    found = []
+    for child in harness.children(pid):
+        try:
+            with open("/proc/%d/stat" % child) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    found.append(child)
+        except OSError:
+            pass
+    return found
 
 
 def start_held(test, record_exit=False):
@@ -179,20 +193,31 @@ class Window(harness.ProgramTest):
         wait_for(lambda: len(watcher.maps_of(pid)) == 2, 20, what="the restarted program's window")
         second = wait_for(lambda: self.x.mapped(pid), 10, what="the restarted program's window")
         self.assertFalse(os.path.exists(self.exit_file), "the process ended instead of starting anew")
+        # The run before's web processes end with it, and the new run reaps them.
+        wait_for(lambda: not zombies_of(pid), 10, what="the run before's children to be reaped")
         self.x.request_close(second)
         self.assertEqual(self.exit_status(), 0)
 
     def test_the_installer_hand_over_ends_the_program_with_exit_code_0(self):
         marker = os.path.join(self.home, "installer-ran")
         installer = os.path.join(self.home, "velloran-planner_9.9.9_x64-setup.exe")
+        # Records its arguments and the descriptors it was given (the listing's own is closed when read).
         with open(installer, "w") as f:
-            f.write("#!/bin/sh\necho \"$@\" > '%s'\n" % marker)
+            f.write("#!/usr/bin/python3\nimport json, os, sys\n"
+                    "fds = [int(n) for n in os.listdir('/proc/self/fd')]\n"
+                    "open_fds = {n: os.readlink('/proc/self/fd/%%d' %% n) for n in fds if os.path.exists('/proc/self/fd/%%d' %% n)}\n"
+                    "with open(%r + '.part', 'w') as out: json.dump([sys.argv[1:], open_fds], out)\n"
+                    "os.rename(%r + '.part', %r)\n" % (marker, marker, marker))
         os.chmod(installer, 0o700)
         self.drive(record_exit=True)
         self.assertEqual(self.driver.invoke("install_from_file", {"path": installer}), ("ok", None))
         # The exit is asked for from a thread of its own, 400 ms later.
         self.assertEqual(self.exit_status(), 0)
         wait_for(lambda: os.path.exists(marker), 10, what="the installer to run")
+        with open(marker) as f:
+            args, fds = json.load(f)
+        self.assertEqual(args, ["/P", "/R", "/UPDATE"])
+        self.assertEqual(sorted(fds), ["0", "1", "2"], "the installer got descriptors of the program's: %s" % fds)
 
     def test_no_display_is_a_fatal_build_failure(self):
         env = dict(self.env)
