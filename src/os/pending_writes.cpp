@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "vp/os/forced_end.hpp"
 #include "vp/os/log.hpp"
 
 namespace vp::os {
@@ -74,7 +76,13 @@ void forget_pending_file(const Path& path) {
 bool end_writes(std::chrono::milliseconds limit) {
   auto& r = registry();
   std::unique_lock lock(r.mutex);
-  const bool finished = r.changed.wait_for(lock, limit, [&] { return r.ended || r.idle(); }) && r.idle();
+  // A forced end, which a signal handler notes and cannot announce, is looked for between short waits.
+  constexpr auto kLookForForcedEnd = std::chrono::milliseconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!r.ended && !r.idle() && forced_end_signal() == 0 && std::chrono::steady_clock::now() < deadline) {
+    r.changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kLookForForcedEnd));
+  }
+  const bool finished = r.idle();
   if (r.ended) return finished;
   // What is still pending now stays unfinished: its writer is cut off by the end of the process, and a
   // rename it makes after this finds its file gone.

@@ -1,10 +1,12 @@
-"""End-to-end tests of the real executable ending while a write is in flight (a close of the window, a restart,
-the installer hand-over): the window goes at once, and the process ends, or starts anew, once the write has
+"""End-to-end tests of the real executable ending while a write is in flight (a close of the window, a signal,
+a restart, the installer hand-over): the window goes at once, and the process ends, or starts anew, once the write has
 finished, leaving the target whole (the old version or the new one) and no temporary file behind."""
 
 import glob
 import hashlib
 import os
+import signal
+import time
 
 import harness
 from harness import wait_for
@@ -114,9 +116,9 @@ class Close(harness.ProgramTest):
         self.assert_ended_cleanly()
         self.assert_upload_whole_or_absent(size_mib)
 
-    def test_a_guarded_save_in_flight_completes_or_leaves_the_old_version(self):
-        pid, window = self.shown(record_exit=True)
-        size_mib = 128
+    def start_guarded_save(self, size_mib):
+        """Writes an old version of `size_mib` MiB and starts a guarded save of a new one from the page, without
+        waiting for its answer; answers (the data file, the old text, the new text)."""
         data_file = os.path.join(self.root, "velloran-planner.json")
         old, new = "o" * (size_mib * MIB), "n" * (size_mib * MIB)
         with open(data_file, "w") as f:
@@ -129,10 +131,47 @@ window.__VP_BRIDGE__.invoke("write_text_guarded", {
   root, rel: "velloran-planner.json", content: "n".repeat(size * 1024 * 1024), mode: "replace", expectedHash });
 """, self.root, size_mib, stamp[1]["hash"])
         self.wait_until_written_to(".velloran-planner.json.*.vptmp", 1)
-        self.close(pid, window)
-        self.assert_ended_cleanly()
+        return data_file, old, new
+
+    def assert_whole_versions(self, data_file, old, new):
+        """The workspace holds the data file, old or new, and nothing else; the previous-version copy, when
+        there is one, is the whole old version."""
+        self.assertEqual(os.listdir(self.root), ["velloran-planner.json"])
         with open(data_file) as f:
             self.assertIn(f.read(), (old, new), "the data file is neither the old nor the new version")
-        # The previous-version copy, when there is one, is the whole old version.
-        for copy in glob.glob(os.path.join(self.env["XDG_DATA_HOME"], "*", "recovery", "previous-*.json")):
-            self.assertEqual(os.path.getsize(copy), len(old), "the previous-version copy is not whole")
+        for copy in self.previous_copies():
+            with open(copy) as f:
+                self.assertEqual(f.read(), old, "the previous-version copy is not whole")
+
+    def previous_copies(self):
+        return glob.glob(os.path.join(self.env["XDG_DATA_HOME"], "*", "recovery", "previous-*.json"))
+
+    def test_a_guarded_save_in_flight_completes_or_leaves_the_old_version(self):
+        pid, window = self.shown(record_exit=True)
+        data_file, old, new = self.start_guarded_save(128)
+        self.close(pid, window)
+        self.assert_ended_cleanly()
+        self.assert_whole_versions(data_file, old, new)
+
+    def test_a_signal_ends_the_program_as_a_close_does(self):
+        # (the signals, the size in MiB of a guarded save under way, or 0 for none, the exit status): one
+        # signal waits for the save; a second one ends the program at once, as a process ended by it.
+        for signals, size_mib, status in (((signal.SIGTERM,), 0, 0), ((signal.SIGHUP,), 0, 0),
+                                          ((signal.SIGTERM,), 48, 0), ((signal.SIGINT,), 48, 0),
+                                          ((signal.SIGTERM, signal.SIGTERM), 128, 128 + signal.SIGTERM)):
+            with self.subTest(signals=signals, size_mib=size_mib):
+                for path in os.listdir(self.root) + self.previous_copies():
+                    os.unlink(os.path.join(self.root, path))
+                try:
+                    pid, _ = self.shown(record_exit=True)
+                    saved = self.start_guarded_save(size_mib) if size_mib else None
+                    for sent in signals:
+                        os.kill(pid, sent)
+                        time.sleep(0.1)
+                    self.assertEqual(self.exit_status(END_BOUND), status)
+                    if saved:
+                        self.assert_whole_versions(*saved)
+                    else:
+                        self.assertEqual(os.listdir(self.root), [])
+                finally:
+                    self.restart_driver()

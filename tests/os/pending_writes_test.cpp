@@ -3,6 +3,8 @@
 #include "vp/os/pending_writes.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
+#include "vp/os/forced_end.hpp"
 
 namespace vp::os {
 namespace {
@@ -63,6 +66,31 @@ TEST(PendingWrites, AtTheLimitPendingFilesAreRemovedAndNoneIsMadeAfter) {
     return out + names(dir);
   });
   EXPECT_EQ(answer, "cut off done; 1 cut off done;");
+}
+
+// A second request to end, while the end waits: the wait stops at once, whether the request is noted
+// directly or arrives as a signal once the loop no longer watches for them.
+TEST(PendingWrites, AForcedEndStopsTheWaitAtOnce) {
+  for (const bool by_signal : {false, true}) {
+    test::TempDir dir;
+    const std::string answer = test::in_child([&] {
+      const WriteHold stuck;
+      if (!create_pending_file(dir / ".a.tmp")) return std::string("create failed");
+      force_end_on_signals();
+      std::thread asking([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (by_signal) {
+          ::kill(::getpid(), SIGTERM);
+        } else {
+          force_end(SIGINT);
+        }
+      });
+      std::string out = end_writes(kNoLimit) ? "finished " : "cut off ";
+      asking.join();
+      return out + std::to_string(forced_end_signal()) + " " + names(dir);
+    });
+    EXPECT_EQ(answer, "cut off " + std::to_string(by_signal ? SIGTERM : SIGINT) + " ") << by_signal;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 line per request out, in order."""
 
 import base64
+import glob
 import json
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -100,6 +102,40 @@ class VpInvoke(unittest.TestCase):
             time.sleep(0.05)
         with open(marker) as f:
             self.assertEqual(f.read().split(), ["/P", "/R", "/UPDATE"])
+
+    def test_a_signal_during_a_save_ends_the_tool_once_the_save_is_done(self):
+        data_file = os.path.join(self.root, "velloran-planner.json")
+        # (the signals, the save's size in MiB, the exit status): a second signal ends the tool without
+        # waiting for the save, which is larger so that it is still under way then.
+        for signals, size, status in (([signal.SIGTERM], 12, 0), ([signal.SIGINT], 12, 0),
+                                      ([signal.SIGTERM, signal.SIGHUP], 96, 128 + signal.SIGHUP)):
+            with self.subTest(signals=signals):
+                old, new = "o" * (size << 20), "n" * (size << 20)
+                with open(data_file, "w") as f:
+                    f.write(old)
+                stamp = self.run_tool([{"cmd": "file_stamp", "args": {"root": self.root, "rel": "velloran-planner.json"}}])
+                request = {"cmd": "write_text_guarded", "args": {
+                    "root": self.root, "rel": "velloran-planner.json", "content": new, "mode": "replace",
+                    "expectedHash": stamp[0]["value"]["hash"]}}
+                tool = subprocess.Popen([TOOL], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=self.env)
+                tool.stdin.write((json.dumps(request) + "\n").encode())
+                tool.stdin.flush()
+                deadline = time.monotonic() + 30
+                while not any(n.endswith(".vptmp") for n in os.listdir(self.root)) and time.monotonic() < deadline:
+                    time.sleep(0.002)
+                for sent in signals:
+                    tool.send_signal(sent)
+                    time.sleep(0.05)
+                self.assertEqual(tool.wait(timeout=30), status)
+                tool.stdin.close()
+                self.assertEqual(os.listdir(self.root), ["velloran-planner.json"], "a temporary file was left behind")
+                with open(data_file) as f:
+                    self.assertIn(f.read(), (old, new) if len(signals) > 1 else (new,))
+                # A whole old version: this save's, or the one before's when this save did not get that far.
+                for copy in glob.glob(os.path.join(self.env["XDG_DATA_HOME"], "*", "recovery", "previous-*.json")):
+                    with open(copy) as f:
+                        kept = f.read()
+                    self.assertTrue(kept in (old, "o" * (12 << 20)), "the previous-version copy is not whole")
 
 
 if __name__ == "__main__":

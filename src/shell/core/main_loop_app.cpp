@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vp/os/forced_end.hpp"
 #include "vp/os/process.hpp"
 #include "vp/shell/process.hpp"
 
@@ -18,6 +19,12 @@ MainLoopApp::~MainLoopApp() { queue_.close(); }
 
 int MainLoopApp::run_loop() {
   expect_main_thread(*this);
+  loop_->on_end_request([this](int signal) {
+    if (!std::exchange(end_requested_, true)) return end_requested();
+    // Asked again while ending: the end waits for nothing any more.
+    os::force_end(signal);
+    end_loop(0);
+  });
   if (!exit_code_) loop_->run();
   queue_.close();
   pool_.close();

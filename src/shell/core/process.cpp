@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "vp/os/forced_end.hpp"
 #include "vp/os/log.hpp"
 #include "vp/os/pending_writes.hpp"
 
@@ -24,6 +25,8 @@ void fatal(std::string_view message) {
 }
 
 void end_file_writes() {
+  // The event loop no longer watches for the system's requests to end: one now cuts the wait short.
+  os::force_end_on_signals();
   if (!os::end_writes(kWriteWait)) {
     os::log::ignored("wait for the file writes in flight", "some had not finished after " +
                                                                std::to_string(kWriteWait.count()) +
@@ -34,6 +37,8 @@ void end_file_writes() {
 void end_process(int code) {
   end_file_writes();
   std::fflush(nullptr);
+  // An end that did not wait says so, as a process ended by that signal would.
+  if (const int signal = os::forced_end_signal(); signal != 0) code = 128 + signal;
   std::_Exit(code);
 }
 

@@ -82,11 +82,20 @@ int GtkApp::run() {
   for (int turn = 0; turn < 100 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
 
   if (restart_.load() && !executable_.empty()) {
-    // Only returns when the new run could not be started; this run then ends as asked.
-    const std::string error = "failed to restart: " + reexec(executable_) + "\n";
-    std::fputs(error.c_str(), stderr);
+    // Only returns when the new run could not be started, or the end was forced meanwhile; this run then
+    // ends as asked.
+    if (auto error = reexec(executable_); !error.empty())
+      std::fputs(("failed to restart: " + error + "\n").c_str(), stderr);
   }
   return code;
+}
+
+void GtkApp::end_requested() {
+  const auto labels = window_labels();
+  if (labels.empty()) return end_loop(0);
+  for (const auto& label : labels) {
+    if (auto window = window_by_label(label)) window->request_close();
+  }
 }
 
 void GtkApp::restart() {

@@ -68,6 +68,8 @@ class GtkApp final : public MainLoopApp {
  private:
   explicit GtkApp(GtkAppParts parts);
   std::expected<void, std::string> start();  // creates the configured windows, then runs the setup hook
+  // Each window gets the close request that its close button gives, so the page's close guard runs.
+  void end_requested() override;
 
   std::shared_ptr<EventRegistry> events_;
   std::unique_ptr<Router> router_;

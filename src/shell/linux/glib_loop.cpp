@@ -1,8 +1,13 @@
 #include "vp/shell/glib_loop.hpp"
 
+#include <glib-unix.h>
 #include <glib.h>
+#include <signal.h>
 
 #include <cassert>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "vp/os/glib.hpp"
 
@@ -11,6 +16,12 @@ namespace vp::shell {
 struct GlibLoop::Native {
   os::glib::MainContext own;  // empty for the default context
   os::glib::MainLoop loop;
+  struct EndRequest {
+    std::function<void(int)> request;
+    int signal = 0;
+  };
+  std::vector<std::unique_ptr<EndRequest>> end_requests;
+  std::vector<guint> end_sources;
 };
 
 GlibLoop::GlibLoop(Context context) : native_(std::make_unique<Native>()) {
@@ -18,7 +29,28 @@ GlibLoop::GlibLoop(Context context) : native_(std::make_unique<Native>()) {
   native_->loop.reset(g_main_loop_new(native_->own.get(), FALSE));
 }
 
-GlibLoop::~GlibLoop() = default;
+GlibLoop::~GlibLoop() {
+  for (const guint id : native_->end_sources) {
+    if (GSource* source = g_main_context_find_source_by_id(native_->own.get(), id)) g_source_destroy(source);
+  }
+}
+
+void GlibLoop::on_end_request(std::function<void(int signal)> request) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    auto& end = native_->end_requests.emplace_back(std::make_unique<Native::EndRequest>(request, signal));
+    GSource* source = g_unix_signal_source_new(signal);
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+          const auto* end = static_cast<const Native::EndRequest*>(data);
+          end->request(end->signal);
+          return G_SOURCE_CONTINUE;
+        },
+        end.get(), nullptr);
+    native_->end_sources.push_back(g_source_attach(source, native_->own.get()));
+    g_source_unref(source);
+  }
+}
 
 void GlibLoop::wake(MainQueue& queue) {
   GSource* source = g_idle_source_new();

@@ -30,8 +30,9 @@ class WriteHold {
 // The file was renamed into place, removed, or filled: it is no longer removed at the end.
 void forget_pending_file(const Path& path);
 
-// Waits until no write is in flight, or until `limit` has passed; then removes every pending file left and
-// refuses new ones. Answers whether every write had finished. A second call answers at once.
+// Waits until no write is in flight, until `limit` has passed, or until the end is forced (forced_end.hpp);
+// then removes every pending file left and refuses new ones. Answers whether every write had finished. A
+// second call answers at once.
 bool end_writes(std::chrono::milliseconds limit);
 
 }  // namespace vp::os

@@ -27,6 +27,9 @@ class EventLoop {
   // Main thread: turns the loop until quit() is called from within it.
   virtual void run() = 0;
   virtual void quit() = 0;
+  // Main thread, before run(): from then on the loop calls `request` with the signal's number whenever the
+  // system asks the program to end (SIGTERM, SIGINT or SIGHUP here: a logout, a service stop, a kill).
+  virtual void on_end_request(std::function<void(int signal)> request) = 0;
 };
 
 class MainLoopApp : public App {
@@ -54,6 +57,10 @@ class MainLoopApp : public App {
   // Main thread: ends the event loop with that exit code, unless one was asked for before.
   void end_loop(int code);
 
+  // Main thread: the system asked the program to end. The application ends as a close of its windows
+  // would; this one, without windows, ends its loop with 0.
+  virtual void end_requested() { end_loop(0); }
+
  private:
   Context context_;
   std::thread::id main_thread_;
@@ -61,6 +68,7 @@ class MainLoopApp : public App {
   MainQueue queue_;  // closed before the loop goes
   TaskPool pool_;
   std::optional<int> exit_code_;  // main thread only
+  bool end_requested_ = false;    // main thread only
 };
 
 }  // namespace vp::shell

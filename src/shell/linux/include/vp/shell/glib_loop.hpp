@@ -2,6 +2,7 @@
 // context) or one of the loop's own.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "vp/shell/main_loop_app.hpp"
@@ -25,6 +26,7 @@ class GlibLoop final : public EventLoop {
   void wake(MainQueue& queue) override;
   void run() override;
   void quit() override;
+  void on_end_request(std::function<void(int signal)> request) override;
 
  private:
   struct Native;
