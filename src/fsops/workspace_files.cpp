@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <compare>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "beside.hpp"
+#include "fail.hpp"
 #include "vp/encoding/encoding.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/paths.hpp"
@@ -65,45 +66,6 @@ TargetLocks& target_locks() {
   return locks;
 }
 
-// The bytes of the last save that read back equal to its content, with their hash. A guarded save that
-// finds the data file still holding exactly these bytes knows their hash without computing it again.
-// One file's bytes are kept, those of the latest save.
-class LastSaved {
- public:
-  std::optional<std::string> hash_if_holding(const TargetKey& file, const os::Bytes& current) const {
-    std::shared_ptr<const Entry> entry;
-    {
-      std::lock_guard guard(mutex_);
-      entry = entry_;
-    }
-    if (entry && entry->file == file && std::ranges::equal(entry->bytes, current)) return entry->hash;
-    return std::nullopt;
-  }
-  void remember(const TargetKey& file, os::Bytes bytes, std::string hash) {
-    auto entry = std::make_shared<const Entry>(Entry{file, std::move(bytes), std::move(hash)});
-    std::lock_guard guard(mutex_);
-    entry_ = std::move(entry);
-  }
-
- private:
-  struct Entry {
-    TargetKey file;
-    os::Bytes bytes;
-    std::string hash;
-  };
-  mutable std::mutex mutex_;
-  std::shared_ptr<const Entry> entry_;
-};
-
-LastSaved& last_saved() {
-  static LastSaved saved;
-  return saved;
-}
-
-Beside<std::string> hash_beside(std::string_view content) {
-  return beside([content] { return fnv1a64_hex(content); });
-}
-
 // Kept only as a safety copy: every failure is logged and the save goes on. It replaces the older copy
 // through the careful writer, so the recovery folder holds one of the two whole whatever happens to the
 // program meanwhile; unflushed, as a safety copy is not worth the save's time.
@@ -119,56 +81,29 @@ void keep_previous_version(const SettingsSource& settings, std::string_view root
   }
 }
 
-// Reads the current file and tests its hash; keeps it as the previous version when it matched. Sets the
-// content's hash once the current file has been read.
-CodedResult<void> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
-                                const TargetKey& file, std::string_view content, std::string_view expected_hash,
-                                Beside<std::string>& content_hash) {
+// For a guarded replace: reads the current file, tests its hash and keeps it as the previous version. For
+// every save: the content's hash, the answer's.
+CodedResult<std::string> check_current(const SettingsSource& settings, std::string_view root, const os::Path& target,
+                                       std::string_view content, std::optional<std::string_view> expected_hash) {
+  if (!expected_hash) return fnv1a64_hex(content);
   auto current = os::read_file(target);
-  if (!current) return std::unexpected(map_io_error(current.error(), "read current data file"));
-  std::string current_hash;
-  auto known = last_saved().hash_if_holding(file, *current);
-  if (known) {
-    current_hash = std::move(*known);
-  } else {
-    auto [current_of, content_of] = fnv1a64_hex_pair(*current, bytes_of(content));
-    current_hash = std::move(current_of);
-    content_hash = Beside<std::string>::done(std::move(content_of));
-  }
-  if (current_hash != expected_hash) {
-    return std::unexpected(coded_error(Code::CONFLICT, "the data file was changed outside Velloran Planner"));
-  }
-  // Only a save that goes on needs the content's hash.
-  if (known) content_hash = hash_beside(content);
+  if (!current) return fail_io(current.error(), "read current data file");
+  auto [current_hash, content_hash] = fnv1a64_hex_pair(*current, bytes_of(content));
+  if (current_hash != *expected_hash) return fail(Code::CONFLICT, "the data file was changed outside Velloran Planner");
+  // Kept even when the write then fails.
   keep_previous_version(settings, root, *current);
-  return {};
+  return std::move(content_hash);
 }
 
-// The temporary file is written and flushed while the current file is checked beside; when the current
-// file's hash did not match, the prepared write is dropped, which removes it.
-CodedResult<os::PreparedWrite> prepare_guarded(const SettingsSource& settings, std::string_view root,
-                                               const os::Path& target, const TargetKey& file, std::string_view content,
-                                               std::string_view expected_hash, Beside<std::string>& content_hash) {
-  auto checking =
-      beside([&] { return check_current(settings, root, target, file, content, expected_hash, content_hash); });
-  auto prepared = prepare_atomic_write(target, bytes_of(content), os::Overwrite::allowed);
-  if (auto checked = checking.get(); !checked) return std::unexpected(checked.error());
-  return prepared;
-}
-
-// The stamp of the bytes read back, which must be the content's.
-CodedResult<FileStamp> read_back(const os::Path& target, const TargetKey& file, std::string_view content,
-                                 Beside<std::string>& content_hash) {
+// The bytes read back must be the content; their stamp is the answer.
+CodedResult<FileStamp> read_back(const os::Path& target, std::string_view content, std::string content_hash) {
   auto back = os::read_file(target);
-  if (!back) return std::unexpected(map_io_error(back.error(), "read back data file"));
+  if (!back) return fail_io(back.error(), "read back data file");
   if (!std::ranges::equal(*back, bytes_of(content))) {
-    return std::unexpected(coded_error(Code::VERIFY, "read-back of the data file did not match what was written"));
+    return fail(Code::VERIFY, "read-back of the data file did not match what was written");
   }
   // Equal bytes have equal hashes: the content's serves for the bytes read back.
-  std::string hash = content_hash.get();
-  FileStamp stamp = make_file_stamp(target, back->size(), hash);
-  last_saved().remember(file, std::move(*back), std::move(hash));
-  return stamp;
+  return make_file_stamp(target, back->size(), std::move(content_hash));
 }
 
 }  // namespace
@@ -208,27 +143,29 @@ CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::s
   if (auto ok = require_workspace_folder(root); !ok) return std::unexpected(ok.error());
   auto target = resolve_workspace_path(root, rel);
   if (!target) return std::unexpected(target.error());
-
   // The end of the process waits for the whole save, the previous-version copy and the read-back included.
   const os::WriteHold in_flight;
-  // Held through the read-back, so the answered stamp is of this save's own content.
-  const TargetKey file = key_of(*target);
-  auto lock = target_locks().for_target(file);
-  std::lock_guard guard(*lock);
-
-  Beside<std::string> content_hash;
+  // Saves of one file take turns from the hash test to the read-back: the second sees the first one's
+  // content, and each answers the stamp of its own.
+  const auto turn = target_locks().for_target(key_of(*target));
+  const std::lock_guard guard(*turn);
   const bool guarded = overwrite == os::Overwrite::allowed && expected_hash;
-  if (!guarded) content_hash = hash_beside(content);
-  auto prepared = guarded ? prepare_guarded(settings, root, *target, file, content, *expected_hash, content_hash)
-                          : prepare_atomic_write(*target, bytes_of(content), overwrite);
+
+  // 1. The temporary file is written and flushed, which mostly waits for the disk, while the current file
+  //    is checked on a thread of its own: hashing it and the content and writing the previous version
+  //    take about as long as the flush of a 1 MiB save, and the overlap saves that time. A prepared write
+  //    dropped unused, after a failed check, removes its temporary file.
+  auto checking = std::async(std::launch::async, [&] {
+    return check_current(settings, root, *target, content, guarded ? expected_hash : std::nullopt);
+  });
+  auto prepared = prepare_atomic_write(*target, bytes_of(content), overwrite);
+  auto content_hash = checking.get();
+  if (!content_hash) return std::unexpected(content_hash.error());
   if (!prepared) return std::unexpected(prepared.error());
-  auto committed = commit_atomic_write(*prepared, os::FolderSync::by_caller);
-  // Only a rename needs the folder flushed: on success, or when the check after it failed.
-  if (!prepared->renamed()) return std::unexpected(committed.error());
-  // The new name is made durable beside the read-back, which does not depend on it.
-  auto folder_synced = beside([folder = target->parent_path()] { os::sync_dir_after_rename(folder); });
-  if (!committed) return std::unexpected(committed.error());
-  return read_back(*target, file, content, content_hash);
+  // 2. The rename, and the folder's flush so that the new name survives a power cut.
+  if (auto committed = commit_atomic_write(*prepared); !committed) return std::unexpected(committed.error());
+  // 3. The read-back.
+  return read_back(*target, content, std::move(*content_hash));
 }
 
 CodedResult<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {

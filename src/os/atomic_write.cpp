@@ -141,8 +141,7 @@ PreparedWrite::PreparedWrite(PreparedWrite&& other) noexcept
       folder_(std::move(other.folder_)),
       size_(other.size_),
       overwrite_(other.overwrite_),
-      pending_(std::exchange(other.pending_, false)),
-      renamed_(other.renamed_) {}
+      pending_(std::exchange(other.pending_, false)) {}
 
 PreparedWrite::~PreparedWrite() {
   if (pending_) discard(temp_);
@@ -161,7 +160,6 @@ WriteResult<void> PreparedWrite::commit(FolderSync folder_sync) {
     discard(temp_);
     return failed(WriteStep::rename, renamed.error());
   }
-  renamed_ = true;
   forget_pending_file(temp_);
   if (folder_sync == FolderSync::now) sync_dir_after_rename(folder_);
   return {};

@@ -113,8 +113,6 @@ TEST_F(CarefulWrite, APreparedWriteIsCommittedOnceOrRemovedWhenDropped) {
   ASSERT_TRUE(prepared);
   EXPECT_EQ(prepared->size(), 4u);
   ASSERT_TRUE(prepared->commit(FolderSync::by_caller));
-  EXPECT_TRUE(prepared->committed());
-  EXPECT_TRUE(prepared->renamed());
   auto again = prepared->commit();
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().error.text, "write already finished");

@@ -28,9 +28,6 @@ struct ReadTextResult {
 // Overwrite::forbidden never overwrites. Overwrite::allowed replaces: unguarded without an expected hash,
 // otherwise only when the current file's hash equals it, keeping the replaced version as "previous-<hash
 // of root>.json" in the recovery folder. Answers the stamp of the file as read back.
-// A save runs work beside the caller, on threads of its own: the check of the current file while the new
-// one is written, the content's hash, and the folder's flush during the read-back. It waits for all of it
-// before it answers.
 [[nodiscard]] CodedResult<FileStamp> write_text_guarded(const SettingsSource& settings, std::string_view root,
                                                         std::string_view rel, std::string_view content,
                                                         os::Overwrite overwrite,

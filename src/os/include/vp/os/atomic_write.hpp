@@ -93,10 +93,6 @@ class PreparedWrite {
   // Renames the temporary file into the target's place; once only (a second commit fails at the rename
   // step). The temporary file is gone afterwards, renamed or removed.
   [[nodiscard]] WriteResult<void> commit(FolderSync folder_sync = FolderSync::now);
-  // Whether commit has run, successfully or not.
-  [[nodiscard]] bool committed() const { return !pending_; }
-  // Whether commit put the new content in the target's place.
-  [[nodiscard]] bool renamed() const { return renamed_; }
   [[nodiscard]] const Path& target() const { return target_; }
   [[nodiscard]] Overwrite overwrite() const { return overwrite_; }
   // How many bytes were written.
@@ -110,7 +106,6 @@ class PreparedWrite {
   std::uint64_t size_ = 0;
   Overwrite overwrite_ = Overwrite::allowed;
   bool pending_ = false;
-  bool renamed_ = false;
 };
 
 // Flushes a folder after renames into it, so that the new names survive a power cut. A failure is only
