@@ -12,14 +12,14 @@ export function draftName(root: string): string {
 }
 
 /**
- * Saving of one open workspace. Nothing edits a document yet, so the document on disk is
- * always the one held here and a flush has nothing to write.
+ * A stand-in for the saving of one open workspace: this program has no editing, so the
+ * document on disk is always the one held here and a flush has nothing to write. The close
+ * guard and the update's save call it as they would call a real one.
  */
 export class AutosaveController {
   readonly root: string;
-  private doc: WorkspaceDocument;
-  private baseHash: string;
-  private dirty = false;
+  private readonly doc: WorkspaceDocument;
+  private readonly baseHash: string;
   status: SaveStatus | null = null;
 
   constructor(root: string, doc: WorkspaceDocument, baseHash: string) {
@@ -28,9 +28,9 @@ export class AutosaveController {
     this.baseHash = baseHash;
   }
 
-  /** Resolves true when nothing is left unsaved. */
+  /** Resolves true when nothing is left unsaved: always, as nothing is ever edited. */
   async flush(): Promise<boolean> {
-    return !this.dirty;
+    return true;
   }
 
   /** Keeps the document as a draft in the recovery folder. */
