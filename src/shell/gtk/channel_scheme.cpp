@@ -12,10 +12,10 @@
 #include "scheme_response.hpp"
 #include "schemes.hpp"
 #include "vp/encoding/encoding.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/os/log.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/channel_key.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/ignored.hpp"
 #include "vp/shell/json.hpp"
 #include "vp/shell/navigation.hpp"
@@ -111,11 +111,11 @@ bool from_bridge(const std::optional<std::string>& given) {
 
 std::expected<std::string, std::string> command_name(WebKitURISchemeRequest* request) {
   const std::string malformed = "malformed command address";
-  os::glib::Uri uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  glib::Uri uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
   if (!uri || g_strcmp0(g_uri_get_host(uri.get()), std::string(kHost).c_str()) != 0) return std::unexpected(malformed);
   const std::string path = g_uri_get_path(uri.get());
   if (path.size() < 2 || path.front() != '/') return std::unexpected(malformed);
-  os::glib::Text decoded(g_uri_unescape_string(path.c_str() + 1, nullptr));
+  glib::Text decoded(g_uri_unescape_string(path.c_str() + 1, nullptr));
   if (!decoded) return std::unexpected(malformed);
   return std::string(decoded.get());
 }
@@ -177,7 +177,7 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
   const auto announced = announced_length(incoming.headers);
   auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
   auto held = hold(request, self);
-  os::glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   // WebKit gives no stream for an empty body either; there is nothing to wait for then.
   if (!body || (announced && *announced <= kInlineBodyBytes)) {
     auto bytes = read_request_body(body.get(), announced);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "vp/os/glib.hpp"
 #include "vp/shell/events.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/main_loop_app.hpp"
 #include "vp/shell/router.hpp"
 
@@ -76,7 +76,7 @@ class GtkApp final : public MainLoopApp {
   SetupHook setup_;
   std::vector<std::string> page_scripts_;
   std::filesystem::path executable_;
-  os::glib::Object<WebKitWebContext> web_context_;
+  glib::Object<WebKitWebContext> web_context_;
 
   std::mutex views_mutex_;
   std::map<std::string, std::shared_ptr<GtkWebviewWindow>, std::less<>> views_;

@@ -10,8 +10,8 @@
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
 #include "vp/encoding/encoding.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/shell/args.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/router.hpp"
 
 namespace vp::shell {
@@ -50,7 +50,7 @@ std::string theme() {
   gboolean prefer_dark = FALSE;
   gchar* name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  const os::glib::Text theme_name(name);
+  const glib::Text theme_name(name);
   const bool dark = prefer_dark != FALSE || (theme_name && ends_with_dark(theme_name.get()));
   return dark ? "dark" : "light";
 }
