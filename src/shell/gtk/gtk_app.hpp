@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vp/shell/builder.hpp"
 #include "vp/shell/events.hpp"
 #include "vp/shell/glib.hpp"
 #include "vp/shell/main_loop_app.hpp"
@@ -20,9 +21,15 @@ namespace vp::shell {
 
 class GtkWebviewWindow;
 
+// A facility made by the program, or one that the application makes for itself.
+struct FacilityPart {
+  std::unique_ptr<Facility> made;
+  GtkFacilityMaker make = nullptr;
+};
+
 struct GtkAppParts {
   Context context;
-  std::vector<std::unique_ptr<Facility>> facilities;
+  std::vector<FacilityPart> facilities;
   SetupHook setup;
   CommandHandler handler;
   std::filesystem::path executable;
