@@ -16,7 +16,6 @@
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/channel_key.hpp"
 #include "vp/shell/glib.hpp"
-#include "vp/shell/ignored.hpp"
 #include "vp/shell/json.hpp"
 #include "vp/shell/navigation.hpp"
 
@@ -157,13 +156,7 @@ void dispatch(GtkApp& app, Held<WebKitURISchemeRequest> request, Incoming incomi
       .caller = std::move(incoming.caller),
       .responder = std::move(responder),
   };
-  try {
-    app.router().route(app.shared_from_this(), std::move(invoke));
-  } catch (...) {
-    // Only when even the router's own answer failed (out of memory). The request's responder, dropped on
-    // the way out, has answered it; finishing it here as well would finish it twice.
-    note_ignored_exception("route the command");
-  }
+  app.router().route(app.shared_from_this(), std::move(invoke));  // answers its own failures
 }
 
 // A body the bridge announces as this small is read at once, here.
@@ -200,6 +193,7 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
       *payload =
           bytes ? decode_payload(incoming.headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
     } catch (...) {
+      // Answers the page (400) as a body that could not be read: the request has no responder yet.
       *payload = std::unexpected(failure_text(std::current_exception()));
     }
     const bool handed_over =
@@ -244,6 +238,8 @@ void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
     Caller caller{.label = (*window)->label(), .fills_window = (*window)->fills_window(), .local_origin = true};
     receive(app, request, Incoming{std::move(*name), std::move(caller), std::move(headers)});
   } catch (...) {
+    // WebKit's callback on the main thread: answers the page (500) when the channel itself failed before
+    // the command had a responder; once it has one, the command answers its own failures.
     finish_scheme_request(request, error_response(500, failure_text(std::current_exception())));
   }
 }
