@@ -24,7 +24,7 @@ void handle_asset_request(GtkApp& app, WebKitURISchemeRequest* request) {
 
   // Decompressing an asset takes a while for the larger images: done on the pool, answered on the main thread.
   auto self = app.shared_from_this();
-  app.spawn_task([app = self, held = hold(request, self), path = std::string(g_uri_get_path(parsed.get()))] {
+  app.spawn_task([app = self, held = main_thread_ref(request, self), path = std::string(g_uri_get_path(parsed.get()))] {
     SchemeResponse response{.status = 500, .content_type = "text/plain", .body = {}, .headers = {}};
     try {
       AssetResponse asset = app->context().assets->serve(path);

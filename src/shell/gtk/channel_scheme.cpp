@@ -137,7 +137,7 @@ struct Incoming {
 };
 
 // Main thread: hands a request whose payload is known to the router, or answers why it has none.
-void dispatch(GtkApp& app, Held<WebKitURISchemeRequest> request, Incoming incoming,
+void dispatch(GtkApp& app, MainThreadRef<WebKitURISchemeRequest> request, Incoming incoming,
               std::expected<Payload, std::string> payload) {
   expect_main_thread(app);
   if (!payload) {
@@ -169,7 +169,7 @@ constexpr std::uint64_t kInlineBodyBytes = 64 * 1024;
 void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
   const auto announced = announced_length(incoming.headers);
   auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
-  auto held = hold(request, self);
+  auto held = main_thread_ref(request, self);
   glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   // WebKit gives no stream for an empty body either; there is nothing to wait for then.
   if (!body || (announced && *announced <= kInlineBodyBytes)) {
@@ -181,11 +181,11 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
   }
   const std::string* type = incoming.headers.find("Content-Type");
   if (type != nullptr && !is_json_media_type(*type)) {
-    Payload unread = std::make_unique<StreamBody>(hold(body.get(), self), announced);
+    Payload unread = std::make_unique<StreamBody>(main_thread_ref(body.get(), self), announced);
     dispatch(app, std::move(held), std::move(incoming), std::move(unread));
     return;
   }
-  app.spawn_task([self, held = std::move(held), stream = hold(body.get(), self), announced,
+  app.spawn_task([self, held = std::move(held), stream = main_thread_ref(body.get(), self), announced,
                   incoming = std::move(incoming)]() mutable {
     auto payload = std::make_shared<std::expected<Payload, std::string>>(std::unexpected(std::string()));
     try {

@@ -48,7 +48,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
-void finish_on_main(App& app, Held<WebKitURISchemeRequest> request, SchemeResponse response) {
+void finish_on_main(App& app, MainThreadRef<WebKitURISchemeRequest> request, SchemeResponse response) {
   const bool handed_over = app.run_on_main([request = std::move(request), response = std::move(response)]() mutable {
     finish_scheme_request(request.get(), std::move(response));
   });
