@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lints first, then builds everything and runs every test: the C++ tests in a plain and in a sanitizer
-# build, the page's tests, the end-to-end tests of the real executable under Xvfb, and a bounded
-# fuzzing run. VP_JOBS (default: the number of cores) is how many compile, clang-tidy and test jobs run
-# at once.
+# build, the file service's concurrency tests under ThreadSanitizer, the page's tests, the end-to-end tests
+# of the real executable under Xvfb, and a bounded fuzzing run. VP_JOBS (default: the number of cores) is
+# how many compile, clang-tidy and test jobs run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
@@ -40,6 +40,11 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVP_SANITIZE=ON -DVP
   -DVP_BUILD_PAGE=OFF -DVP_PAGE_DIST="$PWD/build/test/page-dist"
 cmake --build build/asan -j "$jobs"
 
+echo "== ThreadSanitizer build (the file service's concurrency tests)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVP_SANITIZE=thread -DVP_BUILD_BENCH=OFF \
+  -DVP_BUILD_PAGE=OFF -DVP_PAGE_DIST="$PWD/build/test/page-dist"
+cmake --build build/tsan -j "$jobs" --target fsops_tests
+
 echo "== page tests"
 (cd page && npx vitest run)
 
@@ -49,6 +54,9 @@ ctest --test-dir build/test --output-on-failure --timeout 600 -j "$jobs" -LE 'e2
 echo "== C++ tests under ASan + UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --timeout 600 -j "$jobs" -LE 'e2e|slow|no-sanitizer'
+
+echo "== C++ tests under TSan"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --timeout 600 -j "$jobs" -R '^Concurrency\.'
 
 echo "== end-to-end tests"
 # Each suite runs its own X server, WebDriver and program: at most four at once.

@@ -57,11 +57,7 @@ bool dispatch_command(const shell::AppHandle& app, shell::InvokeRequest& request
     } else {
       // The task owns the whole request; nothing of it is kept here.
       app->spawn_task([app, handler = entry.handler, req = std::make_shared<shell::InvokeRequest>(std::move(request))] {
-        try {
-          handler(app, *req);
-        } catch (...) {
-          req->responder.respond(shell::reply_error(shell::failure_text(std::current_exception())));
-        }
+        shell::answer_failures(req->responder, [&] { handler(app, *req); });
       });
     }
     return true;

@@ -36,7 +36,7 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
 void start_host() {
   os::reap_inherited_children();
   shell::Builder builder;
-  builder.facility(shell::make_dialog_facility())
+  builder.facility(shell::make_dialog_facility)
       .facility(update::make_update_facility())
       .facility(shell::make_process_facility())
       // The update facility's downloads are released through the resource facility.

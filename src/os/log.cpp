@@ -1,15 +1,19 @@
 #include "vp/os/log.hpp"
 
-#include <glib.h>
-
+#include <atomic>
 #include <string>
 
 namespace vp::os::log {
+namespace {
+
+std::atomic<Sink> installed{nullptr};
+
+}  // namespace
+
+void set_sink(Sink sink) { installed.store(sink); }
 
 void debug(std::string_view message) {
-  static const std::string domain(kDomain);
-  const std::string text(message);
-  g_log(domain.c_str(), G_LOG_LEVEL_DEBUG, "%s", text.c_str());
+  if (Sink sink = installed.load()) sink(message);
 }
 
 void ignored(std::string_view what, std::string_view why) {

@@ -15,6 +15,7 @@
 
 #include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
+#include "vp/shell/file_manager.hpp"
 
 namespace vp::fsops {
 namespace {
@@ -72,6 +73,7 @@ class FileManager : public ::testing::Test {
   int buses_ = 0;
 
   void SetUp() override {
+    os::set_file_manager(&shell::ask_file_manager);  // as the program does at start-up
     saved_path_ = env("PATH");
     saved_bus_ = env("DBUS_SESSION_BUS_ADDRESS");
     fs::create_directories(root_ / "Genshin Impact");

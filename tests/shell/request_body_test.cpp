@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "vp/os/glib.hpp"
+#include "vp/shell/glib.hpp"
 
 namespace {
 
@@ -18,8 +18,8 @@ using vp::shell::read_request_body;
 constexpr char kMismatch[] = "the request body does not match its announced length";
 constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
 
-vp::os::glib::Object<GInputStream> stream_of(const Bytes& bytes) {
-  return vp::os::glib::Object<GInputStream>(
+vp::shell::glib::Object<GInputStream> stream_of(const Bytes& bytes) {
+  return vp::shell::glib::Object<GInputStream>(
       g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
 }
 

@@ -1,5 +1,5 @@
 // Collects what the program writes to its log (GLib's message log, the program's domain) while it lives, and
-// at which levels.
+// at which levels. It routes the log to GLib as the program does at start-up.
 #pragma once
 
 #include <glib.h>
@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "vp/os/log.hpp"
+#include "vp/shell/linux_platform.hpp"
 
 namespace vp::test {
 
 class LogCapture {
  public:
   LogCapture()
-      : domain_(os::log::kDomain),
+      : domain_(shell::kLogDomain),
         handler_(g_log_set_handler(domain_.c_str(), static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), &LogCapture::take,
-                                   this)) {}
+                                   this)) {
+    os::log::set_sink(&shell::log_to_glib);
+  }
   ~LogCapture() { g_log_remove_handler(domain_.c_str(), handler_); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;

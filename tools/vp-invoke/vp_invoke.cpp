@@ -18,6 +18,7 @@
 #include "vp/os/thread.hpp"
 #include "vp/shell/headless.hpp"
 #include "vp/shell/json.hpp"
+#include "vp/shell/linux_platform.hpp"
 #include "vp/shell/process.hpp"
 #include "vp/shell/router.hpp"
 
@@ -70,6 +71,7 @@ std::expected<shell::InvokeRequest, std::string> parse_line(const std::string& l
 }  // namespace
 
 int main() {
+  shell::use_linux_platform();
   std::ios::sync_with_stdio(false);
   auto app = shell::HeadlessApp::create(main::build_host_context(main::page_asset_server()));
   const shell::Router router({}, &app->context().permissions, main::dispatch_command);

@@ -1,17 +1,11 @@
 // The page's side of the command channel: defines window.__VP_BRIDGE__. The host adds it to every page at
-// document start, before the page's own scripts, with the channel's address, the names of its headers and
-// its key in the object it puts in place of the last line's argument.
-//
-// Kept to plain ES2017 so that it runs before anything else of the page. Whatever could see the key or
-// choose what kind of body goes out is taken while the script runs, before the page's own scripts: a page
-// that replaces fetch, JSON, TextEncoder, ArrayBuffer.isView or Function.prototype.call, or puts accessors
-// on Object.prototype, can neither read the key nor make the bridge send a body other than one it built or
-// checked itself (a JSON text, or a real ArrayBuffer or view of one). A caller's own Content-Type and
-// x-body-length headers take the place of the bridge's (the tests send lying lengths); the key header is
-// always the bridge's. The rest is the page's own: the
-// command's name is encoded with the page's encodeURIComponent, which sees nothing but the name and cannot
-// move the request off the channel (a page may answer a promise of it to hold its own call back, as its
-// tests do), and the answer is read as the page's objects read it.
+// document start, before the page's own scripts, with the channel's address, its headers' names and its key
+// in place of the last line's argument. Plain ES2017, so that it runs first. What the page's own scripts
+// may have replaced (fetch, JSON, TextEncoder, ArrayBuffer.isView, Function.prototype.call, accessors on
+// Object.prototype) is taken before they run, so that a page can neither:
+// - read the key, nor
+// - send a body other than a JSON text or a real ArrayBuffer (or view) that the bridge checked.
+// The page's own Content-Type and x-body-length headers win (the tests send lying lengths); the key's never.
 (function (host) {
   "use strict";
   if (window.__VP_BRIDGE__) return;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "vp/encoding/encoding.hpp"
+#include "vp/shell/ignored.hpp"
 #include "vp/shell/json.hpp"
 
 namespace vp::shell {
@@ -60,6 +61,19 @@ void Responder::respond(Reply reply) {
   if (!send_) return;
   auto send = std::exchange(send_, nullptr);
   send(std::move(reply));
+}
+
+void answer_failures(Responder& responder, const std::function<void()>& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    // Answers the page: a responder already handed on answers by itself when released.
+    try {
+      responder.respond(reply_error(failure_text(std::current_exception())));
+    } catch (...) {
+      note_ignored_exception("answer a command that failed");  // not even that (out of memory)
+    }
+  }
 }
 
 }  // namespace vp::shell

@@ -35,7 +35,8 @@ void MainQueue::drain() {
     batch.swap(pending_);
   }
   for (auto& work : batch) {
-    // As on the pool: one piece of work that throws must not take the program, or the rest, with it.
+    // The main thread's boundary for posted work, which answers nobody: one piece of work that throws is
+    // noted and must not take the program, or the rest, with it.
     try {
       work();
     } catch (...) {

@@ -22,12 +22,7 @@ Router::Router(std::vector<std::unique_ptr<Facility>> facilities, const Permissi
 
 void Router::route(const AppHandle& app, InvokeRequest request) const {
   expect_main_thread(*app);
-  try {
-    route_checked(app, request);
-  } catch (...) {
-    // Answered when the request still has its responder; one handed on answers by itself when released.
-    request.responder.respond(reply_error(failure_text(std::current_exception())));
-  }
+  answer_failures(request.responder, [&] { route_checked(app, request); });
 }
 
 void Router::route_checked(const AppHandle& app, InvokeRequest& request) const {

@@ -30,9 +30,8 @@ void TaskPool::work(const std::shared_ptr<Shared>& shared) {
       task = std::move(shared->tasks.front());
       shared->tasks.pop_front();
     }
-    // A task that throws must not end the program: it ends alone, and whatever it owned is released. (A
-    // command's task answers its own failures; a responder it owned would answer that the command ended
-    // without an answer.)
+    // The pool thread's boundary, which answers nobody: a task that throws ends alone and is noted, and
+    // whatever it owned is released. (A command's task answers its own failures, see answer_failures.)
     try {
       task();
     } catch (...) {

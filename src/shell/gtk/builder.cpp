@@ -25,7 +25,7 @@ class GtkApplication final : public Application {
 }  // namespace
 
 struct Builder::State {
-  std::vector<std::unique_ptr<Facility>> facilities;
+  std::vector<FacilityPart> facilities;
   SetupHook setup;
   CommandHandler handler;
 };
@@ -36,7 +36,12 @@ Builder::Builder(Builder&&) noexcept = default;
 Builder& Builder::operator=(Builder&&) noexcept = default;
 
 Builder& Builder::facility(std::unique_ptr<Facility> facility) {
-  state_->facilities.push_back(std::move(facility));
+  state_->facilities.push_back(FacilityPart{.made = std::move(facility)});
+  return *this;
+}
+
+Builder& Builder::facility(GtkFacilityMaker make) {
+  state_->facilities.push_back(FacilityPart{.made = nullptr, .make = make});
   return *this;
 }
 

@@ -12,11 +12,10 @@
 #include "scheme_response.hpp"
 #include "schemes.hpp"
 #include "vp/encoding/encoding.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/os/log.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/channel_key.hpp"
-#include "vp/shell/ignored.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/json.hpp"
 #include "vp/shell/navigation.hpp"
 
@@ -111,11 +110,11 @@ bool from_bridge(const std::optional<std::string>& given) {
 
 std::expected<std::string, std::string> command_name(WebKitURISchemeRequest* request) {
   const std::string malformed = "malformed command address";
-  os::glib::Uri uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  glib::Uri uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
   if (!uri || g_strcmp0(g_uri_get_host(uri.get()), std::string(kHost).c_str()) != 0) return std::unexpected(malformed);
   const std::string path = g_uri_get_path(uri.get());
   if (path.size() < 2 || path.front() != '/') return std::unexpected(malformed);
-  os::glib::Text decoded(g_uri_unescape_string(path.c_str() + 1, nullptr));
+  glib::Text decoded(g_uri_unescape_string(path.c_str() + 1, nullptr));
   if (!decoded) return std::unexpected(malformed);
   return std::string(decoded.get());
 }
@@ -138,7 +137,7 @@ struct Incoming {
 };
 
 // Main thread: hands a request whose payload is known to the router, or answers why it has none.
-void dispatch(GtkApp& app, Held<WebKitURISchemeRequest> request, Incoming incoming,
+void dispatch(GtkApp& app, MainThreadRef<WebKitURISchemeRequest> request, Incoming incoming,
               std::expected<Payload, std::string> payload) {
   expect_main_thread(app);
   if (!payload) {
@@ -157,13 +156,7 @@ void dispatch(GtkApp& app, Held<WebKitURISchemeRequest> request, Incoming incomi
       .caller = std::move(incoming.caller),
       .responder = std::move(responder),
   };
-  try {
-    app.router().route(app.shared_from_this(), std::move(invoke));
-  } catch (...) {
-    // Only when even the router's own answer failed (out of memory). The request's responder, dropped on
-    // the way out, has answered it; finishing it here as well would finish it twice.
-    note_ignored_exception("route the command");
-  }
+  app.router().route(app.shared_from_this(), std::move(invoke));  // answers its own failures
 }
 
 // A body the bridge announces as this small is read at once, here.
@@ -176,8 +169,8 @@ constexpr std::uint64_t kInlineBodyBytes = 64 * 1024;
 void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
   const auto announced = announced_length(incoming.headers);
   auto self = std::static_pointer_cast<GtkApp>(app.shared_from_this());
-  auto held = hold(request, self);
-  os::glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  auto held = main_thread_ref(request, self);
+  glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   // WebKit gives no stream for an empty body either; there is nothing to wait for then.
   if (!body || (announced && *announced <= kInlineBodyBytes)) {
     auto bytes = read_request_body(body.get(), announced);
@@ -188,11 +181,11 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
   }
   const std::string* type = incoming.headers.find("Content-Type");
   if (type != nullptr && !is_json_media_type(*type)) {
-    Payload unread = std::make_unique<StreamBody>(hold(body.get(), self), announced);
+    Payload unread = std::make_unique<StreamBody>(main_thread_ref(body.get(), self), announced);
     dispatch(app, std::move(held), std::move(incoming), std::move(unread));
     return;
   }
-  app.spawn_task([self, held = std::move(held), stream = hold(body.get(), self), announced,
+  app.spawn_task([self, held = std::move(held), stream = main_thread_ref(body.get(), self), announced,
                   incoming = std::move(incoming)]() mutable {
     auto payload = std::make_shared<std::expected<Payload, std::string>>(std::unexpected(std::string()));
     try {
@@ -200,6 +193,7 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
       *payload =
           bytes ? decode_payload(incoming.headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
     } catch (...) {
+      // Answers the page (400) as a body that could not be read: the request has no responder yet.
       *payload = std::unexpected(failure_text(std::current_exception()));
     }
     const bool handed_over =
@@ -244,6 +238,8 @@ void handle_channel_request(GtkApp& app, WebKitURISchemeRequest* request) {
     Caller caller{.label = (*window)->label(), .fills_window = (*window)->fills_window(), .local_origin = true};
     receive(app, request, Incoming{std::move(*name), std::move(caller), std::move(headers)});
   } catch (...) {
+    // WebKit's callback on the main thread: answers the page (500) when the channel itself failed before
+    // the command had a responder; once it has one, the command answers its own failures.
     finish_scheme_request(request, error_response(500, failure_text(std::current_exception())));
   }
 }

@@ -1,7 +1,7 @@
 #include "context_menu.hpp"
 
 #include "browser.hpp"
-#include "vp/os/glib.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/glib_loop.hpp"
 #include "vp/shell/navigation.hpp"
 
@@ -86,7 +86,7 @@ bool trim_context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit, GtkWin
       case MenuItemFate::drop: webkit_context_menu_remove(menu, items[i]); break;
       case MenuItemFate::open_outside: {
         // WebKit's own item would navigate the view, which stays on the built-in page.
-        const os::glib::Object<GSimpleAction> action(g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING));
+        const glib::Object<GSimpleAction> action(g_simple_action_new("open-link-outside", G_VARIANT_TYPE_STRING));
         g_signal_connect_object(action.get(), "activate", G_CALLBACK(open_outside), parent, GConnectFlags{});
         webkit_context_menu_insert(
             menu,

@@ -17,23 +17,20 @@ namespace {
 
 class DialogFacility final : public Facility {
  public:
+  explicit DialogFacility(GtkApp& app) : app_(app) {}  // the application owns its facilities
+
   std::string_view name() const override { return "dialog"; }
 
   std::vector<std::string> page_scripts() const override { return {std::string(dialog::page_script())}; }
 
-  void handle(const AppHandle& app, std::string_view command, InvokeRequest request) override {
-    expect_main_thread(*app);
-    auto* gtk = dynamic_cast<GtkApp*>(app.get());
-    if (gtk == nullptr) {
-      request.responder.respond(reply_error("dialogs need the desktop shell"));
-      return;
-    }
-    auto window = gtk->window_by_label(request.caller.label);
+  void handle(const AppHandle& /*app*/, std::string_view command, InvokeRequest request) override {
+    expect_main_thread(app_);
+    auto window = app_.window_by_label(request.caller.label);
     GtkWindow* parent = window ? window->gtk_window() : nullptr;
     auto responder = std::make_shared<Responder>(std::move(request.responder));
 
     if (command == "message") {
-      auto box = dialog::read_message(request, app->context().config.product_name);
+      auto box = dialog::read_message(request, app_.context().config.product_name);
       if (!box) return responder->respond(reply_error(box.error()));
       // A box with OK alone answers OK however it is closed.
       show_message_box(parent, *box, [responder, ok_cancel = box->ok_cancel](bool ok) {
@@ -53,10 +50,13 @@ class DialogFacility final : public Facility {
       responder->respond(reply_error(unhandled_text(request.name)));
     }
   }
+
+ private:
+  GtkApp& app_;
 };
 
 }  // namespace
 
-std::unique_ptr<Facility> make_dialog_facility() { return std::make_unique<DialogFacility>(); }
+std::unique_ptr<Facility> make_dialog_facility(GtkApp& app) { return std::make_unique<DialogFacility>(app); }
 
 }  // namespace vp::shell

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "vp/os/glib.hpp"
+#include "vp/shell/glib.hpp"
 
 namespace vp::shell {
 namespace {
@@ -29,7 +29,7 @@ void start_at(GtkFileChooser* chooser, const std::string& path, bool saving) {
   gtk_file_chooser_set_current_folder(chooser, folder.c_str());
   if (path.empty() || folder == path) return;  // the path names the folder itself
   if (saving) {
-    const os::glib::Text name(g_path_get_basename(path.c_str()));
+    const glib::Text name(g_path_get_basename(path.c_str()));
     gtk_file_chooser_set_current_name(chooser, name.get());
   } else if (g_path_is_absolute(path.c_str()) && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
     gtk_file_chooser_select_filename(chooser, path.c_str());
@@ -43,7 +43,7 @@ struct Picking {
 
 void on_picked(GtkNativeDialog* native, gint response, gpointer data) {
   std::unique_ptr<Picking> picking(static_cast<Picking*>(data));
-  const os::glib::Object<GtkNativeDialog> done(native);  // the reference taken when it was shown
+  const glib::Object<GtkNativeDialog> done(native);  // the reference taken when it was shown
   std::vector<std::string> chosen;
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
@@ -75,7 +75,7 @@ void pick(GtkWindow* parent, GtkFileChooserAction action, const std::optional<st
 }
 
 bool dialog::filter_shows(const Filter& filter, std::string_view file_name) {
-  const os::glib::Object<GtkFileFilter> gtk_filter(GTK_FILE_FILTER(g_object_ref_sink(file_filter(filter))));
+  const glib::Object<GtkFileFilter> gtk_filter(GTK_FILE_FILTER(g_object_ref_sink(file_filter(filter))));
   const std::string name(file_name);
   GtkFileFilterInfo info{};
   info.contains = GTK_FILE_FILTER_DISPLAY_NAME;

@@ -23,8 +23,11 @@ GtkApp::GtkApp(GtkAppParts parts)
       setup_(std::move(parts.setup)),
       executable_(std::move(parts.executable)) {
   // The facilities the program registered, in order, then the shell's own.
-  auto facilities = std::move(parts.facilities);
-  facilities.push_back(make_window_facility());
+  std::vector<std::unique_ptr<Facility>> facilities;
+  for (auto& part : parts.facilities) {
+    facilities.push_back(part.make != nullptr ? part.make(*this) : std::move(part.made));
+  }
+  facilities.push_back(make_window_facility(*this));
   facilities.push_back(make_app_facility());
   facilities.push_back(make_path_facility(paths::known_folder));
   facilities.push_back(make_event_facility(events_));

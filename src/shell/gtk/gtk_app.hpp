@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "vp/os/glib.hpp"
+#include "vp/shell/builder.hpp"
 #include "vp/shell/events.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/main_loop_app.hpp"
 #include "vp/shell/router.hpp"
 
@@ -20,9 +21,15 @@ namespace vp::shell {
 
 class GtkWebviewWindow;
 
+// A facility made by the program, or one that the application makes for itself.
+struct FacilityPart {
+  std::unique_ptr<Facility> made;
+  GtkFacilityMaker make = nullptr;
+};
+
 struct GtkAppParts {
   Context context;
-  std::vector<std::unique_ptr<Facility>> facilities;
+  std::vector<FacilityPart> facilities;
   SetupHook setup;
   CommandHandler handler;
   std::filesystem::path executable;
@@ -76,7 +83,7 @@ class GtkApp final : public MainLoopApp {
   SetupHook setup_;
   std::vector<std::string> page_scripts_;
   std::filesystem::path executable_;
-  os::glib::Object<WebKitWebContext> web_context_;
+  glib::Object<WebKitWebContext> web_context_;
 
   std::mutex views_mutex_;
   std::map<std::string, std::shared_ptr<GtkWebviewWindow>, std::less<>> views_;

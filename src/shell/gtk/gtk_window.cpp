@@ -6,10 +6,10 @@
 #include "browser.hpp"
 #include "context_menu.hpp"
 #include "gtk_app.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/channel_key.hpp"
 #include "vp/shell/events.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/navigation.hpp"
 #include "vp/shell/window_fit.hpp"
 
@@ -25,7 +25,7 @@ std::string css_colour(const Rgba& c) {
 
 // The window's own background, seen before the web view paints and around it while it resizes.
 void paint_background(GtkWidget* window, const Rgba& colour) {
-  const os::glib::Object<GtkCssProvider> provider(gtk_css_provider_new());
+  const glib::Object<GtkCssProvider> provider(gtk_css_provider_new());
   const std::string css = "window { background-color: " + css_colour(colour) + "; }";
   gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
@@ -34,15 +34,15 @@ void paint_background(GtkWidget* window, const Rgba& colour) {
 
 void set_icon(GtkWidget* window, const Icon& icon) {
   if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
-  const os::glib::Bytes bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
-  const os::glib::Object<GdkPixbuf> pixbuf(
+  const glib::Bytes bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  const glib::Object<GdkPixbuf> pixbuf(
       gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
   gtk_window_set_icon(GTK_WINDOW(window), pixbuf.get());
 }
 
-os::glib::Object<WebKitUserContentManager> user_content(const GtkApp& app) {
-  os::glib::Object<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+glib::Object<WebKitUserContentManager> user_content(const GtkApp& app) {
+  glib::Object<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   auto add = [&](std::string_view source) {
     const std::string text(source);
     WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -208,8 +208,8 @@ bool GtkWebviewWindow::close_guarded() {
       [](GObject* view, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<std::weak_ptr<GtkWebviewWindow>> weak(
             static_cast<std::weak_ptr<GtkWebviewWindow>*>(data));
-        os::glib::ErrorSlot error;
-        const os::glib::Object<JSCValue> value(
+        glib::ErrorSlot error;
+        const glib::Object<JSCValue> value(
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
         // A script that threw still ran in the page; any other failure means that no page took the request.
         const bool taken =
@@ -334,7 +334,7 @@ void GtkWebviewWindow::reveal() {
   if (stage_ != nullptr) {
     // The view keeps its last frame across the move, so the window's first frame shows the page.
     GtkWidget* view = GTK_WIDGET(view_);
-    const auto kept = os::glib::ref(view);  // the stage's reference goes with the move
+    const auto kept = glib::ref(view);  // the stage's reference goes with the move
     gtk_container_remove(GTK_CONTAINER(stage_), view);
     gtk_container_add(GTK_CONTAINER(window_), view);
     gtk_widget_destroy(std::exchange(stage_, nullptr));

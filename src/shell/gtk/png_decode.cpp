@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "vp/os/glib.hpp"
+#include "vp/shell/glib.hpp"
 
 namespace vp::shell {
 
 std::optional<Icon> decode_png(std::span<const std::uint8_t> png) {
-  os::glib::Object<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+  glib::Object<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   if (!loader) return std::nullopt;
   const bool written = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) != FALSE;
   // close() must run even after a failed write so the loader does not complain when it is freed
@@ -18,7 +18,7 @@ std::optional<Icon> decode_png(std::span<const std::uint8_t> png) {
   GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (loaded == nullptr) return std::nullopt;
   // An image without alpha gains an opaque one, so every pixel has four bytes.
-  os::glib::Object<GdkPixbuf> pixbuf(gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0));
+  glib::Object<GdkPixbuf> pixbuf(gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0));
   if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8) return std::nullopt;
 
   const int width = gdk_pixbuf_get_width(pixbuf.get());

@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "vp/os/glib.hpp"
+#include "vp/shell/glib.hpp"
 
 namespace vp::shell {
 namespace {
@@ -18,7 +18,7 @@ constexpr char kTooLarge[] = "the request body is too large to hold in memory";
 
 std::expected<std::size_t, std::string> StreamBody::read(std::span<std::uint8_t> into) {
   gsize got = 0;
-  os::glib::ErrorSlot error;
+  glib::ErrorSlot error;
   if (!g_input_stream_read_all(stream_.get(), into.data(), into.size(), &got, nullptr, error.out())) {
     return std::unexpected(std::string(error.message(kUnreadable)));
   }
@@ -40,7 +40,7 @@ std::expected<Bytes, std::string> read_request_body(GInputStream* body, std::opt
   const std::uint64_t limit = announced && *announced < kNone ? *announced + 1 : kNone;
   constexpr std::size_t kFirstStep = 64 * 1024;
   Bytes out;
-  os::glib::ErrorSlot error;
+  glib::ErrorSlot error;
   try {
     // Room for the announced length is set aside once, so that an honest body is read into one buffer
     // without a copy. Setting it aside touches no memory: only the bytes that arrive are, a step at a time

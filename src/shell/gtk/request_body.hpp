@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "held.hpp"
+#include "main_thread_ref.hpp"
 #include "vp/shell/ipc.hpp"
 
 namespace vp::shell {
@@ -19,13 +19,13 @@ namespace vp::shell {
 // failed read: a cut-off upload must never pass for a whole one.
 class StreamBody final : public BodyReader {
  public:
-  StreamBody(Held<GInputStream> stream, std::optional<std::uint64_t> announced)
+  StreamBody(MainThreadRef<GInputStream> stream, std::optional<std::uint64_t> announced)
       : stream_(std::move(stream)), remaining_(announced) {}
 
   std::expected<std::size_t, std::string> read(std::span<std::uint8_t> into) override;
 
  private:
-  Held<GInputStream> stream_;
+  MainThreadRef<GInputStream> stream_;
   std::optional<std::uint64_t> remaining_;
 };
 

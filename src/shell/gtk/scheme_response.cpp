@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "vp/os/glib.hpp"
 #include "vp/os/log.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/glib_loop.hpp"
 
 namespace vp::shell {
@@ -31,11 +31,10 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
   auto body = std::make_unique<Bytes>(std::move(response.body));
   const gsize size = body->size();
   const void* data = body->data();
-  os::glib::Bytes bytes(g_bytes_new_with_free_func(
+  glib::Bytes bytes(g_bytes_new_with_free_func(
       data, size, [](gpointer owned) { delete static_cast<Bytes*>(owned); }, body.release()));
-  os::glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  os::glib::Object<WebKitURISchemeResponse> reply(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  glib::Object<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
                                         reason_phrase(response.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -49,7 +48,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
-void finish_on_main(App& app, Held<WebKitURISchemeRequest> request, SchemeResponse response) {
+void finish_on_main(App& app, MainThreadRef<WebKitURISchemeRequest> request, SchemeResponse response) {
   const bool handed_over = app.run_on_main([request = std::move(request), response = std::move(response)]() mutable {
     finish_scheme_request(request.get(), std::move(response));
   });

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "held.hpp"
+#include "main_thread_ref.hpp"
 #include "vp/shell/app.hpp"
 #include "vp/shell/ipc.hpp"
 
@@ -24,6 +24,6 @@ struct SchemeResponse {
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response);
 
 // Any thread: finishes a held request on the main thread. Nothing happens once the application is gone.
-void finish_on_main(App& app, Held<WebKitURISchemeRequest> request, SchemeResponse response);
+void finish_on_main(App& app, MainThreadRef<WebKitURISchemeRequest> request, SchemeResponse response);
 
 }  // namespace vp::shell

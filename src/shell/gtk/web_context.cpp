@@ -4,8 +4,8 @@
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
 #include "schemes.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/shell/bridge.hpp"
+#include "vp/shell/glib.hpp"
 
 namespace vp::shell {
 namespace {
@@ -45,9 +45,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-std::expected<os::glib::Object<WebKitWebContext>, std::string> create_web_context(GtkApp& app, bool ephemeral) {
+std::expected<glib::Object<WebKitWebContext>, std::string> create_web_context(GtkApp& app, bool ephemeral) {
   expect_main_thread(app);
-  os::glib::Object<WebKitWebsiteDataManager> data;
+  glib::Object<WebKitWebsiteDataManager> data;
   if (ephemeral) {
     data.reset(webkit_website_data_manager_new_ephemeral());
   } else {
@@ -60,7 +60,7 @@ std::expected<os::glib::Object<WebKitWebContext>, std::string> create_web_contex
     data.reset(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
                                                cache_dir.c_str(), nullptr));
   }
-  os::glib::Object<WebKitWebContext> owned(webkit_web_context_new_with_website_data_manager(data.get()));
+  glib::Object<WebKitWebContext> owned(webkit_web_context_new_with_website_data_manager(data.get()));
   WebKitWebContext* context = owned.get();
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -6,14 +6,14 @@
 #include <expected>
 #include <string>
 
-#include "vp/os/glib.hpp"
+#include "vp/shell/glib.hpp"
 
 namespace vp::shell {
 
 class GtkApp;
 
 // Main thread. `ephemeral`: nothing of the web views' data is kept on disk.
-[[nodiscard]] std::expected<os::glib::Object<WebKitWebContext>, std::string> create_web_context(GtkApp& app,
-                                                                                                bool ephemeral);
+[[nodiscard]] std::expected<glib::Object<WebKitWebContext>, std::string> create_web_context(GtkApp& app,
+                                                                                            bool ephemeral);
 
 }  // namespace vp::shell

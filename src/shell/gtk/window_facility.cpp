@@ -10,8 +10,8 @@
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
 #include "vp/encoding/encoding.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/shell/args.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/router.hpp"
 
 namespace vp::shell {
@@ -50,7 +50,7 @@ std::string theme() {
   gboolean prefer_dark = FALSE;
   gchar* name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  const os::glib::Text theme_name(name);
+  const glib::Text theme_name(name);
   const bool dark = prefer_dark != FALSE || (theme_name && ends_with_dark(theme_name.get()));
   return dark ? "dark" : "light";
 }
@@ -209,12 +209,13 @@ Reply query(GtkApp& app, GtkWebviewWindow& owner, std::string_view command, cons
 
 class WindowFacility final : public Facility {
  public:
+  explicit WindowFacility(GtkApp& app) : app_(app) {}  // the application owns its facilities
+
   std::string_view name() const override { return "window"; }
 
-  void handle(const AppHandle& app, std::string_view command, InvokeRequest request) override {
-    expect_main_thread(*app);
-    auto& gtk = static_cast<GtkApp&>(*app);  // only the desktop shell adds this facility
-    auto owner = gtk.window_by_label(request.caller.label);
+  void handle(const AppHandle& /*app*/, std::string_view command, InvokeRequest request) override {
+    expect_main_thread(app_);
+    auto owner = app_.window_by_label(request.caller.label);
     if (!owner || owner->gtk_window() == nullptr) {
       request.responder.respond(reply_error("the calling window has been destroyed"));
       return;
@@ -226,13 +227,16 @@ class WindowFacility final : public Facility {
       request.responder.respond(Json(nullptr));
       owner->destroy();
     } else {
-      request.responder.respond(query(gtk, *owner, command, request));
+      request.responder.respond(query(app_, *owner, command, request));
     }
   }
+
+ private:
+  GtkApp& app_;
 };
 
 }  // namespace
 
-std::unique_ptr<Facility> make_window_facility() { return std::make_unique<WindowFacility>(); }
+std::unique_ptr<Facility> make_window_facility(GtkApp& app) { return std::make_unique<WindowFacility>(app); }
 
 }  // namespace vp::shell

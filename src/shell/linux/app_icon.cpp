@@ -10,8 +10,8 @@
 #include "vp/os/atomic_write.hpp"
 #include "vp/os/error.hpp"
 #include "vp/os/fs.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/os/log.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/known_folders.hpp"
 
 namespace vp::shell::app_icon {
@@ -66,7 +66,7 @@ std::string icon_file(std::string_view name, std::span<const std::uint8_t> png, 
       return "";
     }
   }
-  const os::glib::Text uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+  const glib::Text uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
   return uri ? std::string(uri.get()) : std::string();
 }
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "vp/os/glib.hpp"
+#include "vp/shell/glib.hpp"
 
 namespace vp::shell {
 
 struct GlibLoop::Native {
-  os::glib::MainContext own;  // empty for the default context
-  os::glib::MainLoop loop;
+  glib::MainContext own;  // empty for the default context
+  glib::MainLoop loop;
   struct EndRequest {
     std::function<void(int)> request;
     int signal = 0;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "vp/encoding/encoding.hpp"
-#include "vp/os/glib.hpp"
 #include "vp/os/log.hpp"
+#include "vp/shell/glib.hpp"
 #include "vp/shell/glib_loop.hpp"
 
 namespace vp::shell::notification {
@@ -33,7 +33,7 @@ struct Signal {
 // A posted notification. It lives while the service may still report a click on it: the two signal
 // subscriptions hold it and are dropped when the service reports the notification closed.
 struct Posted {
-  os::glib::Object<GDBusConnection> connection;
+  glib::Object<GDBusConnection> connection;
   guint action_subscription = 0;
   guint closed_subscription = 0;
   bool known = false;  // the service answered: owner and id are set
@@ -45,7 +45,7 @@ struct Posted {
 
 using PostedRef = std::shared_ptr<Posted>;
 
-std::string message_of(const os::glib::ErrorSlot& error) { return error.message("unknown D-Bus failure"); }
+std::string message_of(const glib::ErrorSlot& error) { return error.message("unknown D-Bus failure"); }
 
 void unsubscribe(Posted& posted) {
   if (posted.action_subscription != 0) {
@@ -106,7 +106,7 @@ struct Start {
   Notification notification;
   std::function<void()> on_default_action;
   std::function<void(Outcome)> done;
-  os::glib::Object<GDBusConnection> connection;  // once the bus is there
+  glib::Object<GDBusConnection> connection;  // once the bus is there
 };
 
 // True when the service's answer to GetCapabilities lists "body-markup"; a failed query counts as no.
@@ -131,8 +131,8 @@ struct Call {
 void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   std::unique_ptr<Call> call(static_cast<Call*>(user_data));
   Posted& posted = *call->posted;
-  os::glib::ErrorSlot error;
-  os::glib::Object<GDBusMessage> reply(
+  glib::ErrorSlot error;
+  glib::Object<GDBusMessage> reply(
       g_dbus_connection_send_message_with_reply_finish(G_DBUS_CONNECTION(source), result, error.out()));
   if (!reply || g_dbus_message_to_gerror(reply.get(), error.out())) {
     unsubscribe(posted);
@@ -174,7 +174,7 @@ void post(std::unique_ptr<Start> start, bool body_markup) {
   if (!n.desktop_entry.empty()) {
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(n.desktop_entry.c_str()));
   }
-  os::glib::Object<GDBusMessage> message(g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify"));
+  glib::Object<GDBusMessage> message(g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify"));
   g_dbus_message_set_body(message.get(), g_variant_new("(susssasa{sv}i)", n.app_name.c_str(), 0u, n.app_icon.c_str(),
                                                        n.title.c_str(), body.c_str(), &actions, &hints, -1));
   g_dbus_connection_send_message_with_reply(posted->connection.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
@@ -184,15 +184,15 @@ void post(std::unique_ptr<Start> start, bool body_markup) {
 
 void on_capabilities(GObject* source, GAsyncResult* result, gpointer user_data) {
   std::unique_ptr<Start> start(static_cast<Start*>(user_data));
-  os::glib::ErrorSlot error;
-  const os::glib::Variant capabilities(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
+  glib::ErrorSlot error;
+  const glib::Variant capabilities(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
   if (!capabilities) os::log::ignored("ask the notification service what it can do", message_of(error));
   post(std::move(start), reads_body_markup(capabilities.get()));
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer user_data) {
   std::unique_ptr<Start> start(static_cast<Start*>(user_data));
-  os::glib::ErrorSlot error;
+  glib::ErrorSlot error;
   start->connection.reset(g_bus_get_finish(result, error.out()));
   if (!start->connection) {
     start->done(std::unexpected(message_of(error)));

@@ -1,6 +1,6 @@
-// The program's log: GLib's message log under the domain "velloran-planner". It is quiet by default; its
-// messages show when G_MESSAGES_DEBUG names the domain (or "all"). A failure that the program goes on
-// after by design is noted here, so that it leaves a trace for whoever looks.
+// The program's log: quiet by default. A failure that the program goes on after by design is noted here,
+// so that it leaves a trace for whoever looks. The messages go to the sink the desktop layer installs at
+// start-up (on Linux GLib's message log, see vp/shell/linux_platform.hpp); until then they go nowhere.
 #pragma once
 
 #include <string_view>
@@ -9,7 +9,9 @@
 
 namespace vp::os::log {
 
-inline constexpr std::string_view kDomain = "velloran-planner";
+// Takes one debug message; called from any thread.
+using Sink = void (*)(std::string_view message);
+void set_sink(Sink sink);
 
 void debug(std::string_view message);
 

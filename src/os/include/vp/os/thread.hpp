@@ -1,5 +1,5 @@
-// Threads of the program's own, beside the command pool: each has a name that debuggers and the system's
-// process lists show.
+// Threads of the program's own, beside the command pool, named for debuggers and the system's process lists
+// (an empty name keeps the system's default).
 #pragma once
 
 #include <cstddef>

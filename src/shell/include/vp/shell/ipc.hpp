@@ -96,4 +96,8 @@ struct InvokeRequest {
   Responder responder;
 };
 
+// Runs a command's body, on whichever thread it runs: what the body throws becomes the call's answer, the
+// failure text. The one place where a failure turns into the page's answer; nothing escapes it.
+void answer_failures(Responder& responder, const std::function<void()>& body) noexcept;
+
 }  // namespace vp::shell

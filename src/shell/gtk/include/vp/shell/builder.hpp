@@ -9,6 +9,11 @@
 
 namespace vp::shell {
 
+class GtkApp;
+
+// Makes a facility of the desktop shell that acts on the GTK application's windows, once that exists.
+using GtkFacilityMaker = std::unique_ptr<Facility> (*)(GtkApp& app);
+
 class Application {
  public:
   virtual ~Application() = default;
@@ -27,6 +32,7 @@ class Builder {
 
   // Facilities are registered in order; the shell adds its core facilities when it builds.
   Builder& facility(std::unique_ptr<Facility> facility);
+  Builder& facility(GtkFacilityMaker make);
   Builder& setup(SetupHook hook);
   Builder& command_handler(CommandHandler handler);
 

@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "vp/shell/app.hpp"
+#include "vp/shell/builder.hpp"
 
 namespace vp::shell {
 
 // Dialogs are shown on the main thread for the calling window and answered when the user closes them; the
-// event loop keeps running meanwhile.
-[[nodiscard]] std::unique_ptr<Facility> make_dialog_facility();
+// event loop keeps running meanwhile. Given to Builder::facility, which makes it for the application.
+[[nodiscard]] std::unique_ptr<Facility> make_dialog_facility(GtkApp& app);
 
 }  // namespace vp::shell

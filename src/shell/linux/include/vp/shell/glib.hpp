@@ -1,12 +1,12 @@
 // Owning pointers for GLib's objects, allocations and errors, so that each is let go exactly once on every
-// way out. For the platform code (src/os, src/shell), which links GLib.
+// way out. For the Linux and GTK layers of the shell, which link GLib.
 #pragma once
 
 #include <glib-object.h>
 
 #include <memory>
 
-namespace vp::os::glib {
+namespace vp::shell::glib {
 
 struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -67,4 +67,4 @@ class ErrorSlot {
   GError* error_ = nullptr;
 };
 
-}  // namespace vp::os::glib
+}  // namespace vp::shell::glib

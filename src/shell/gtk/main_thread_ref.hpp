@@ -13,14 +13,14 @@ namespace vp::shell {
 // A reference to one of WebKit's objects that work on other threads may hold and copy; it is let go on the
 // main thread, where the object lives (or not at all once the event loop has ended: the process is ending).
 template <class T>
-using Held = std::shared_ptr<T>;
+using MainThreadRef = std::shared_ptr<T>;
 
 // Main thread: a new such reference to `object`.
 template <class T>
-Held<T> hold(T* object, std::weak_ptr<App> app) {
+MainThreadRef<T> main_thread_ref(T* object, std::weak_ptr<App> app) {
   if (auto owner = app.lock()) expect_main_thread(*owner);
   g_object_ref(object);
-  return Held<T>(object, [app = std::move(app)](T* held) {
+  return MainThreadRef<T>(object, [app = std::move(app)](T* held) {
     if (auto owner = app.lock()) (void)owner->run_on_main([held] { g_object_unref(held); });
   });
 }
