@@ -85,7 +85,7 @@ void set_feature(WebKitSettings* settings, std::string_view identifier, bool ena
 // Neither the window nor its minimum is ever larger than the monitor's work area.
 void apply_settings(GtkWindow* w, const WindowSettings& s, const WindowFit& fit) {
   gtk_window_set_title(w, s.title.c_str());
-  gtk_window_set_default_size(w, fit.frame.width, fit.frame.height);
+  gtk_window_set_default_size(w, fit.inner.width, fit.inner.height);
   GdkGeometry hints{};
   int hint_mask = 0;
   if (fit.minimum) {
@@ -156,7 +156,7 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   if (window == nullptr) return std::unexpected(std::string("the window could not be created"));
   self->window_ = window;
   const WindowFit fit =
-      fit_window({static_cast<int>(s.width), static_cast<int>(s.height)}, minimum_size(s), work_area(window));
+      fit_window({static_cast<int>(s.width), static_cast<int>(s.height)}, minimum_size(s), work_area(window), {});
   apply_settings(GTK_WINDOW(window), s, fit);
   if (s.background_color) paint_background(window, *s.background_color);
   if (const auto& icon = app.context().default_window_icon) set_icon(window, *icon);
@@ -179,7 +179,7 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   } else {
     // The page is laid out at the window's size before the window shows.
     self->stage_ = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(self->stage_), fit.frame.width, fit.frame.height);
+    gtk_window_set_default_size(GTK_WINDOW(self->stage_), fit.inner.width, fit.inner.height);
     gtk_container_add(GTK_CONTAINER(self->stage_), view);
     gtk_widget_show(self->stage_);
   }
