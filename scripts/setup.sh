@@ -12,7 +12,7 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libxml2-dev libnotify-dev libasio-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16
-  xvfb xauth xdotool dbus dbus-x11 python3 python3-xlib python3-dbus python3-gi
+  xvfb xauth xdotool openbox dbus dbus-x11 python3 python3-xlib python3-dbus python3-gi
   minisign openssl ca-certificates curl libfiu-dev fiu-utils util-linux
   chromium chromium-driver
 )

@@ -83,8 +83,13 @@ class X11:
         self.d.close()
 
     def toplevels(self, pid):
+        windows = self.root.query_tree().children
+        # Under a window manager the program's windows sit inside its frames; it lists those it manages.
+        managed = self.root.get_full_property(self.d.intern_atom("_NET_CLIENT_LIST"), Xatom.WINDOW)
+        if managed is not None:
+            windows += [self.d.create_resource_object("window", w) for w in managed.value]
         found = []
-        for w in self.root.query_tree().children:
+        for w in windows:
             try:
                 prop = w.get_full_property(self.pid_atom, Xatom.CARDINAL)
                 if prop is not None and prop.value[0] == pid and w.get_wm_name() is not None:
@@ -108,6 +113,30 @@ class X11:
         g = w.get_geometry()
         pos = w.translate_coords(self.root, 0, 0)
         return (-pos.x, -pos.y, g.width, g.height)
+
+    def frame_extents(self, w):
+        """(left, right, top, bottom): what the window manager's frame adds around the window, or None."""
+        prop = w.get_full_property(self.d.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
+        return tuple(prop.value) if prop is not None and len(prop.value) == 4 else None
+
+    def work_area(self):
+        """(x, y, width, height) of the first desktop's work area as the window manager names it, or None."""
+        prop = self.root.get_full_property(self.d.intern_atom("_NET_WORKAREA"), Xatom.CARDINAL)
+        return tuple(prop.value[:4]) if prop is not None and len(prop.value) >= 4 else None
+
+    def dock_at_top(self, height):
+        """Puts a panel of that height along the top of the screen, as a desktop's top bar reserves it (a dock
+        window with a strut); answers once the window manager has taken it off the work area."""
+        width = self.d.screen().width_in_pixels
+        panel = self.root.create_window(0, 0, width, height, 0, X.CopyFromParent)
+        panel.change_property(self.d.intern_atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32,
+                              [self.d.intern_atom("_NET_WM_WINDOW_TYPE_DOCK")])
+        # left, right, top, bottom, then where along each edge: here the top, all of its width
+        panel.change_property(self.d.intern_atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                              [0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
+        panel.map()
+        self.d.sync()
+        wait_for(lambda: (self.work_area() or (0, 0))[1] == height, 10, what="the panel to leave the work area")
 
     def icon_size(self, w):
         """Width and height of the first image of _NET_WM_ICON, or None."""
@@ -455,6 +484,7 @@ class ProgramTest(unittest.TestCase):
         self.env.pop("WAYLAND_DISPLAY", None)
         self.driver = None
         self.watchers = []
+        self.wm = None
 
     def use_screen(self, width, height):
         """Gives the test an X server whose screen has that size instead; the next drive() starts the program
@@ -462,11 +492,26 @@ class ProgramTest(unittest.TestCase):
         if self.driver is not None:
             self.driver.close()
             self.driver = None
+        self.stop_window_manager()
         self.x.close()
         self.xvfb.close()
         self.xvfb = Xvfb(width, height)
         self.x = X11(self.xvfb.name)
         self.env["DISPLAY"] = self.xvfb.name
+
+    def window_manager(self):
+        """Starts Openbox on the test's display, as Debian sets it up: from now on windows get a frame with a
+        title bar, and docks take their room off the work area."""
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        # It names the work area once it manages the screen.
+        wait_for(self.x.work_area, 10, what="the window manager")
+
+    def stop_window_manager(self):
+        if self.wm is not None:
+            self.wm.terminate()
+            self.wm.wait(10)
+            self.wm = None
 
     def watch_maps(self):
         watcher = MapWatcher(self.xvfb.name)
@@ -478,6 +523,7 @@ class ProgramTest(unittest.TestCase):
             watcher.close()
         if self.driver is not None:
             self.driver.close()
+        self.stop_window_manager()
         self.x.close()
         self.xvfb.close()
         shutil.rmtree(self.home, ignore_errors=True)

@@ -1,5 +1,6 @@
-"""End-to-end tests of the main window as a player meets it: its size and place on small and HiDPI screens, a
-web process that dies, animations that start before the window shows, and the web view's context menu."""
+"""End-to-end tests of the main window as a player meets it: its size and place on small and HiDPI screens, with
+and without a window manager's frame, a web process that dies, animations that start before the window shows,
+and the web view's context menu."""
 
 import functools
 import os
@@ -37,6 +38,54 @@ class Placement(harness.ProgramTest):
                 # The page was laid out at the window's size before it showed, and still is.
                 inner = [frame[2] // int(scale), frame[3] // int(scale)]
                 self.assertEqual(self.driver.execute("return [window.innerWidth, window.innerHeight]"), inner)
+
+    def test_under_a_window_manager_the_whole_frame_fits_the_work_area_and_is_centred(self):
+        # (screen, GDK_SCALE, the height of a panel along the top of the screen)
+        cases = [
+            ((1920, 1080), 1, 0),  # room for the asked size and the frame
+            ((1366, 768), 1, 0),  # the minimum fits with the title bar
+            ((1366, 768), 1, 32),  # it does not: the minimum height gives way
+            ((1920, 1080), 2, 0),
+        ]
+        for screen, scale, panel in cases:
+            with self.subTest(screen=screen, scale=scale, panel=panel):
+                self.use_screen(*screen)
+                self.env["GDK_SCALE"] = str(scale)
+                self.window_manager()
+                if panel:
+                    self.x.dock_at_top(panel)
+                area_x, area_y, area_w, area_h = self.x.work_area()
+                pid, window = self.shown()
+                x, y, width, height = placed = self.x.geometry(window)
+                left, right, top, bottom = self.x.frame_extents(window)
+                frame_x, frame_y = x - left, y - top
+                frame_w, frame_h = width + left + right, height + top + bottom
+                room_w, room_h = area_w - left - right, area_h - top - bottom
+
+                # Sizes and places go to the window manager in logical pixels: at scale 2 the frame's sides and
+                # the work area, each rounded, leave a little more room than needed, and centring may be off by
+                # an odd logical pixel.
+                slack = 3 * (scale - 1)
+                where = "the frame %s in the work area %s" % ((frame_x, frame_y, frame_w, frame_h),
+                                                               (area_x, area_y, area_w, area_h))
+                gaps = (frame_x - area_x, area_x + area_w - frame_x - frame_w,
+                        frame_y - area_y, area_y + area_h - frame_y - frame_h)
+                self.assertGreaterEqual(min(gaps), 0, where)
+                self.assertLessEqual(abs(gaps[0] - gaps[1]), slack + scale, where + ": not centred")
+                self.assertLessEqual(abs(gaps[2] - gaps[3]), slack + scale, where + ": not centred")
+                # The asked size where it fits with the frame, else the largest that fits; the minimum as
+                # asked where it fits, else as large as fits.
+                min_w, min_h = self.x.min_size(window)
+                for what, value, asked, room in (("width", width, WIDTH, room_w), ("height", height, HEIGHT, room_h),
+                                                 ("minimum width", min_w, MIN_WIDTH, room_w),
+                                                 ("minimum height", min_h, MIN_HEIGHT, room_h)):
+                    expected = min(scale * asked, room)
+                    self.assertTrue(expected - slack <= value <= expected,
+                                    "%s %d, expected %d or a little less" % (what, value, expected))
+                # The page fills the window, which stays where it first showed.
+                self.assertEqual(self.driver.execute("return [window.innerWidth, window.innerHeight]"),
+                                 [width // scale, height // scale])
+                self.assertEqual(self.x.geometry(window), placed)
 
 
 def screen_centre(test, window, element, *args):

@@ -5,6 +5,7 @@
 
 #include "browser.hpp"
 #include "context_menu.hpp"
+#include "frame_extents.hpp"
 #include "gtk_app.hpp"
 #include "vp/shell/bridge.hpp"
 #include "vp/shell/channel_key.hpp"
@@ -82,10 +83,23 @@ void set_feature(WebKitSettings* settings, std::string_view identifier, bool ena
   webkit_feature_list_unref(features);
 }
 
-// Neither the window nor its minimum is ever larger than the monitor's work area.
-void apply_settings(GtkWindow* w, const WindowSettings& s, const WindowFit& fit) {
+// All but the size and place, which depend on the frame the window manager gives the window so set up.
+void apply_settings(GtkWindow* w, const WindowSettings& s) {
   gtk_window_set_title(w, s.title.c_str());
-  gtk_window_set_default_size(w, fit.frame.width, fit.frame.height);
+  gtk_window_set_resizable(w, s.resizable);
+  gtk_window_set_decorated(w, s.decorations);
+  gtk_window_set_deletable(w, s.closable);
+  gtk_window_set_keep_above(w, s.always_on_top);
+  gtk_window_set_keep_below(w, s.always_on_bottom);
+  gtk_window_set_accept_focus(w, s.focusable);
+  gtk_window_set_focus_on_map(w, s.focus);
+  if (s.maximized) gtk_window_maximize(w);
+  if (s.fullscreen) gtk_window_fullscreen(w);
+}
+
+// Neither the window with its frame nor its minimum is ever larger than the monitor's work area.
+void apply_fit(GtkWindow* w, const WindowSettings& s, const WindowFit& fit) {
+  gtk_window_set_default_size(w, fit.inner.width, fit.inner.height);
   GdkGeometry hints{};
   int hint_mask = 0;
   if (fit.minimum) {
@@ -99,16 +113,8 @@ void apply_settings(GtkWindow* w, const WindowSettings& s, const WindowFit& fit)
     hint_mask |= GDK_HINT_MAX_SIZE;
   }
   if (hint_mask != 0) gtk_window_set_geometry_hints(w, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
-  gtk_window_set_resizable(w, s.resizable);
-  gtk_window_set_decorated(w, s.decorations);
-  gtk_window_set_deletable(w, s.closable);
-  gtk_window_set_keep_above(w, s.always_on_top);
-  gtk_window_set_keep_below(w, s.always_on_bottom);
-  gtk_window_set_accept_focus(w, s.focusable);
-  gtk_window_set_focus_on_map(w, s.focus);
+  // A window placed before it maps is placed by its frame's top-left corner (GTK's default gravity).
   if (s.center) gtk_window_move(w, fit.frame.x, fit.frame.y);
-  if (s.maximized) gtk_window_maximize(w);
-  if (s.fullscreen) gtk_window_fullscreen(w);
 }
 
 void configure_view(WebKitWebView* view, const WindowSettings& s) {
@@ -155,9 +161,10 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window == nullptr) return std::unexpected(std::string("the window could not be created"));
   self->window_ = window;
-  const WindowFit fit =
-      fit_window({static_cast<int>(s.width), static_cast<int>(s.height)}, minimum_size(s), work_area(window));
-  apply_settings(GTK_WINDOW(window), s, fit);
+  apply_settings(GTK_WINDOW(window), s);
+  const WindowFit fit = fit_window({static_cast<int>(s.width), static_cast<int>(s.height)}, minimum_size(s),
+                                   work_area(window), frame_extents(window));
+  apply_fit(GTK_WINDOW(window), s, fit);
   if (s.background_color) paint_background(window, *s.background_color);
   if (const auto& icon = app.context().default_window_icon) set_icon(window, *icon);
 
@@ -179,7 +186,7 @@ std::expected<std::shared_ptr<GtkWebviewWindow>, std::string> GtkWebviewWindow::
   } else {
     // The page is laid out at the window's size before the window shows.
     self->stage_ = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(self->stage_), fit.frame.width, fit.frame.height);
+    gtk_window_set_default_size(GTK_WINDOW(self->stage_), fit.inner.width, fit.inner.height);
     gtk_container_add(GTK_CONTAINER(self->stage_), view);
     gtk_widget_show(self->stage_);
   }
