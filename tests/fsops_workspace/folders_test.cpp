@@ -212,7 +212,7 @@ TEST_F(Folders, ListDirReportsEveryEntryAsTheListingRecordsIt) {
   auto listed = list_dir(root(), "");
   ASSERT_TRUE(listed);
   std::map<std::string, std::pair<bool, std::uint64_t>> got;
-  for (const auto& e : *listed) got[e.name] = {e.isDir, e.size};
+  for (const auto& e : *listed) got[e.name] = {e.is_dir, e.size};
   const std::uint64_t link_size = (dir_ / "folder").string().size();  // a link records its target's length
   const std::map<std::string, std::pair<bool, std::uint64_t>> expected = {
       {"five.png", {false, 5}},        {".hidden", {false, 0}}, {"desktop.ini", {false, 3}},
