@@ -33,7 +33,7 @@ void BM_InspectWorkspace100k(benchmark::State& state) {
   for (auto _ : state) {
     auto inspection = vp::fsops::inspect_workspace(root);
     benchmark::DoNotOptimize(inspection);
-    if (inspection.entryCount != vp::fsops::INSPECT_ENTRY_LIMIT) state.SkipWithError("unexpected entry count");
+    if (inspection.entry_count != vp::fsops::INSPECT_ENTRY_LIMIT) state.SkipWithError("unexpected entry count");
   }
 }
 BENCHMARK(BM_InspectWorkspace100k)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "vp/fsops/atomic_write.hpp"
 
+#include "fail.hpp"
 #include "vp/fsops/text.hpp"
 #include "vp/os/path_parts.hpp"
 
@@ -25,9 +26,9 @@ CodedError preparing_failed(const os::WriteFailure& failure) {
 
 CodedResult<os::PreparedWrite> prepare(const os::Path& target, const os::WriteSource& source, os::Overwrite overwrite) {
   const auto split = os::split_path(target.native());
-  if (!split) return std::unexpected(coded_error(Code::INVALID_PATH, "path has no parent folder"));
+  if (!split) return fail(Code::INVALID_PATH, "path has no parent folder");
   if (!os::is_directory(split->parent)) {
-    return std::unexpected(coded_error(Code::UNAVAILABLE, "folder is not available: " + path_text(split->parent)));
+    return fail(Code::UNAVAILABLE, "folder is not available: " + path_text(split->parent));
   }
   if (overwrite == os::Overwrite::forbidden && os::metadata(target)) return std::unexpected(already_exists(target));
   auto prepared = os::prepare_write(target, source, {.overwrite = overwrite, .mode = std::nullopt});
@@ -49,12 +50,12 @@ CodedResult<void> commit_atomic_write(os::PreparedWrite& prepared, os::FolderSyn
     if (prepared.overwrite() == os::Overwrite::forbidden && error.kind == os::ErrorKind::already_exists) {
       return std::unexpected(already_exists(target));
     }
-    return std::unexpected(map_io_error(error, "replace file"));
+    return fail_io(error, "replace file");
   }
   auto meta = os::metadata(target);
-  if (!meta) return std::unexpected(map_io_error(meta.error(), "verify written file"));
+  if (!meta) return fail_io(meta.error(), "verify written file");
   if (meta->size != prepared.size()) {
-    return std::unexpected(coded_error(Code::VERIFY, "size mismatch after writing " + path_text(target)));
+    return fail(Code::VERIFY, "size mismatch after writing " + path_text(target));
   }
   return {};
 }

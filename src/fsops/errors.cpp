@@ -20,6 +20,13 @@ std::string_view code_name(Code code) {
 
 CodedError coded_error(Code code, std::string_view message) { return CodedError{code, std::string(message)}; }
 
+std::string coded_text(const CodedError& error) {
+  std::string text(code_name(error.code));
+  text += ": ";
+  text += error.message;
+  return text;
+}
+
 CodedError map_io_error(const os::Error& failure, std::string_view context) {
   Code code = Code::IO;
   switch (failure.kind) {

@@ -33,8 +33,8 @@ CodedResult<std::vector<DirEntry>> list_dir(std::string_view root, std::string_v
     if (!*entry) continue;
     DirEntry out;
     // The listing's own type: a link is never a folder, whatever it points to.
-    out.isDir = (*entry)->type == os::FileType::directory;
-    if (!out.isDir) {
+    out.is_dir = (*entry)->type == os::FileType::directory;
+    if (!out.is_dir) {
       // Linux listings record no sizes; one stat of the entry itself, links not followed. An entry that
       // cannot be measured (a folder that may be read but not searched) is listed with size 0; only one
       // that has gone since it was listed is left out.
@@ -96,7 +96,7 @@ nlohmann::ordered_json to_json(const std::vector<DirEntry>& entries) {
   for (const auto& entry : entries) {
     nlohmann::ordered_json item;
     item["name"] = entry.name;
-    item["isDir"] = entry.isDir;
+    item["isDir"] = entry.is_dir;
     item["size"] = entry.size;
     out.push_back(std::move(item));
   }

@@ -47,12 +47,12 @@ WorkspaceInspection inspect_workspace(const std::string& root_text) {
   const os::Path root(root_text);
   auto meta = os::metadata(root);
   out.exists = meta.has_value();
-  out.isDir = meta && meta->type == os::FileType::directory;
-  if (!out.isDir) return out;
+  out.is_dir = meta && meta->type == os::FileType::directory;
+  if (!out.is_dir) return out;
 
-  out.hasJson = os::is_regular_file(root / DATA_FILE_NAME);
-  out.hasGenshinDir = os::is_directory(root / GAME_FOLDERS[0]);
-  out.hasHsrDir = os::is_directory(root / GAME_FOLDERS[1]);
+  out.has_json = os::is_regular_file(root / DATA_FILE_NAME);
+  out.has_genshin_dir = os::is_directory(root / GAME_FOLDERS[0]);
+  out.has_hsr_dir = os::is_directory(root / GAME_FOLDERS[1]);
 
   // The listing comes before the probe, so the probe file never shows in it.
   if (auto listing = os::open_dir(root)) {
@@ -64,27 +64,27 @@ WorkspaceInspection inspect_workspace(const std::string& root_text) {
       ++examined;
       std::string name = encoding::utf8_lossy((*entry)->name);
       if (is_ignorable_name(name)) continue;
-      ++out.entryCount;
-      if (out.childWorkspaces.size() < CHILD_WORKSPACE_LIMIT && is_child_workspace(root / (*entry)->name)) {
-        out.childWorkspaces.push_back(std::move(name));
+      ++out.entry_count;
+      if (out.child_workspaces.size() < CHILD_WORKSPACE_LIMIT && is_child_workspace(root / (*entry)->name)) {
+        out.child_workspaces.push_back(std::move(name));
       }
     }
   }
 
-  out.writable = out.hasJson || write_probe(root);
+  out.writable = out.has_json || write_probe(root);
   return out;
 }
 
 nlohmann::ordered_json to_json(const WorkspaceInspection& inspection) {
   nlohmann::ordered_json json;
   json["exists"] = inspection.exists;
-  json["isDir"] = inspection.isDir;
+  json["isDir"] = inspection.is_dir;
   json["writable"] = inspection.writable;
-  json["hasJson"] = inspection.hasJson;
-  json["hasGenshinDir"] = inspection.hasGenshinDir;
-  json["hasHsrDir"] = inspection.hasHsrDir;
-  json["entryCount"] = inspection.entryCount;
-  json["childWorkspaces"] = inspection.childWorkspaces;
+  json["hasJson"] = inspection.has_json;
+  json["hasGenshinDir"] = inspection.has_genshin_dir;
+  json["hasHsrDir"] = inspection.has_hsr_dir;
+  json["entryCount"] = inspection.entry_count;
+  json["childWorkspaces"] = inspection.child_workspaces;
   return json;
 }
 

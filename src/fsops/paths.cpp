@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "fail.hpp"
 #include "vp/encoding/encoding.hpp"
 
 namespace vp::fsops {
@@ -27,11 +28,11 @@ bool is_unsafe_piece(std::string_view piece) {
 
 CodedResult<void> require_workspace_folder(std::string_view root) {
   if (os::is_directory(os::Path(std::string(root)))) return {};
-  return std::unexpected(coded_error(Code::UNAVAILABLE, "workspace folder is not available: " + std::string(root)));
+  return fail(Code::UNAVAILABLE, "workspace folder is not available: " + std::string(root));
 }
 
 CodedResult<os::Path> resolve_workspace_path(std::string_view root, std::string_view rel) {
-  if (is_blank(root)) return std::unexpected(coded_error(Code::INVALID_PATH, "empty workspace path"));
+  if (is_blank(root)) return fail(Code::INVALID_PATH, "empty workspace path");
   std::string result(root);
   if (rel.empty()) return os::Path(std::move(result));
   std::string_view rest = rel;
@@ -39,7 +40,7 @@ CodedResult<os::Path> resolve_workspace_path(std::string_view root, std::string_
     const auto slash = rest.find('/');
     const std::string_view piece = rest.substr(0, slash);
     if (is_unsafe_piece(piece)) {
-      return std::unexpected(coded_error(Code::INVALID_PATH, "unsafe relative path: " + std::string(rel)));
+      return fail(Code::INVALID_PATH, "unsafe relative path: " + std::string(rel));
     }
     // Only "/" separates here: a root ending in "\" names a folder whose name ends in "\", so a
     // separator is still needed to stay inside it.

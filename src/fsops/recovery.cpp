@@ -1,5 +1,6 @@
 #include "vp/fsops/recovery.hpp"
 
+#include "fail.hpp"
 #include "vp/encoding/encoding.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/text.hpp"
@@ -29,7 +30,7 @@ CodedResult<os::Path> recovery_dir(const SettingsSource& source) {
   if (!settings) return std::unexpected(settings.error());
   os::Path dir = *settings / kRecoveryFolderName;
   if (auto made = os::create_dir_all(dir); !made) {
-    return std::unexpected(map_io_error(made.error(), "create recovery folder"));
+    return fail_io(made.error(), "create recovery folder");
   }
   return dir;
 }
@@ -62,7 +63,7 @@ CodedResult<void> delete_recovery(const SettingsSource& source, std::string_view
   if (!path) return std::unexpected(path.error());
   auto deleted = os::force_remove_file(*path);
   if (!deleted && deleted.error().kind != os::ErrorKind::not_found) {
-    return std::unexpected(map_io_error(deleted.error(), "delete recovery file"));
+    return fail_io(deleted.error(), "delete recovery file");
   }
   return {};
 }
@@ -71,7 +72,7 @@ CodedResult<std::vector<std::string>> list_recovery(const SettingsSource& source
   auto dir = recovery_dir(source);
   if (!dir) return std::unexpected(dir.error());
   auto reader = os::open_dir(*dir);
-  if (!reader) return std::unexpected(map_io_error(reader.error(), "list recovery folder"));
+  if (!reader) return fail_io(reader.error(), "list recovery folder");
   std::vector<std::string> names;
   while (auto entry = reader->next()) {
     if (*entry && encoding::is_utf8((*entry)->name)) names.push_back(std::move((*entry)->name));

@@ -1,5 +1,6 @@
 #include "vp/fsops/settings.hpp"
 
+#include "fail.hpp"
 #include "vp/encoding/encoding.hpp"
 #include "vp/fsops/atomic_write.hpp"
 #include "vp/fsops/text.hpp"
@@ -18,9 +19,9 @@ void RememberedFolder::remember(const os::Path& found) {
 CodedResult<os::Path> settings_dir(const SettingsSource& source) {
   if (const os::Path* known = source.remembered->get()) return *known;
   auto located = source.locate();
-  if (!located) return std::unexpected(coded_error(Code::IO, located.error()));
+  if (!located) return fail(Code::IO, located.error());
   if (auto made = os::create_dir_all(*located); !made) {
-    return std::unexpected(map_io_error(made.error(), "create settings folder"));
+    return fail_io(made.error(), "create settings folder");
   }
   source.remembered->remember(*located);
   return *located;
@@ -54,10 +55,10 @@ CodedResult<std::optional<std::string>> read_optional_text(const os::Path& path,
   auto text = os::read_file_text(path);
   if (!text) {
     if (text.error().kind == os::ErrorKind::not_found) return std::optional<std::string>{};
-    return std::unexpected(map_io_error(text.error(), context));
+    return fail_io(text.error(), context);
   }
   if (!encoding::is_utf8(*text)) {
-    return std::unexpected(map_io_error(os::error_fixed("stream did not contain valid UTF-8"), context));
+    return fail_io(os::error_fixed("stream did not contain valid UTF-8"), context);
   }
   return std::optional<std::string>(std::move(*text));
 }

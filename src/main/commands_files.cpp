@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/settings.hpp"
@@ -14,10 +15,13 @@
 #include "vp/shell/args.hpp"
 #include "vp/shell/reply.hpp"
 
-namespace vp::main::handlers {
+namespace vp::main {
 namespace {
 
+using shell::arg_field;
 using shell::Json;
+using shell::reply::answer;
+using shell::reply::answer_null;
 
 // The settings folder's location, shared by every command for the life of the process.
 fsops::RememberedFolder& remembered_settings_folder() {
@@ -28,11 +32,6 @@ fsops::RememberedFolder& remembered_settings_folder() {
 fsops::SettingsSource settings_of(const shell::AppHandle& app) {
   return {[app] { return app->app_data_dir(); }, &remembered_settings_folder()};
 }
-
-using shell::reply::answer;
-using shell::reply::answer_null;
-using shell::reply::fail;
-using shell::reply::text_args;
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -47,8 +46,6 @@ fsops::CodedResult<void> write_bytes_from(shell::InvokeRequest& request) {
   return fsops::write_bytes(*root, *rel, header_write_mode(request.headers), *body);
 }
 
-}  // namespace
-
 void app_info(const shell::AppHandle& app, shell::InvokeRequest& request) {
   answer(request, with_coded_text(fsops::app_info(settings_of(app), app->context().config.version)),
          [](const fsops::AppInfo& info) { return to_json(info); });
@@ -58,43 +55,48 @@ void load_app_config(const shell::AppHandle& app, shell::InvokeRequest& request)
   answer(request, with_coded_text(fsops::load_app_config(settings_of(app))), optional_text);
 }
 
-void save_app_config(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  auto args = text_args<1>(request, {"content"});
-  if (!args) return;
-  answer_null(request, with_coded_text(fsops::save_app_config(settings_of(app), (*args)[0])));
+struct ContentArgs {
+  std::string content;
+  static constexpr std::tuple kFields{arg_field("content", &ContentArgs::content)};
+};
+
+void save_app_config(const shell::AppHandle& app, shell::InvokeRequest& request, const ContentArgs& args) {
+  answer_null(request, with_coded_text(fsops::save_app_config(settings_of(app), args.content)));
 }
 
-void read_text(const shell::AppHandle&, shell::InvokeRequest& request) {
-  auto args = text_args<2>(request, {"root", "rel"});
-  if (!args) return;
-  answer(request, with_coded_text(fsops::read_text((*args)[0], (*args)[1])),
+void read_text(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
+  answer(request, with_coded_text(fsops::read_text(args.root, args.rel)),
          [](const fsops::ReadTextResult& result) { return to_json(result); });
 }
 
-void file_stamp(const shell::AppHandle&, shell::InvokeRequest& request) {
-  auto args = text_args<2>(request, {"root", "rel"});
-  if (!args) return;
-  answer(request, with_coded_text(fsops::file_stamp((*args)[0], (*args)[1])),
+void file_stamp(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
+  answer(request, with_coded_text(fsops::file_stamp(args.root, args.rel)),
          [](const std::optional<fsops::FileStamp>& stamp) { return stamp ? to_json(*stamp) : Json(nullptr); });
 }
 
-void write_text_guarded(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  auto args = text_args<4>(request, {"root", "rel", "content", "mode"});
-  if (!args) return;
-  auto expected_hash = shell::arg_optional_string(request, "expectedHash");
-  if (!expected_hash) return fail(request, std::move(expected_hash.error()));
-  const auto& [root, rel, content, mode] = *args;
+struct GuardedWriteArgs {
+  std::string root;
+  std::string rel;
+  std::string content;
+  std::string mode;
+  std::optional<std::string> expected_hash;
+  static constexpr std::tuple kFields{
+      arg_field("root", &GuardedWriteArgs::root), arg_field("rel", &GuardedWriteArgs::rel),
+      arg_field("content", &GuardedWriteArgs::content), arg_field("mode", &GuardedWriteArgs::mode),
+      arg_field("expectedHash", &GuardedWriteArgs::expected_hash)};
+};
+
+void write_text_guarded(const shell::AppHandle& app, shell::InvokeRequest& request, const GuardedWriteArgs& args) {
   std::optional<std::string_view> hash;
-  if (*expected_hash) hash = **expected_hash;
+  if (args.expected_hash) hash = *args.expected_hash;
   answer(request,
-         with_coded_text(fsops::write_text_guarded(settings_of(app), root, rel, content, text_write_mode(mode), hash)),
+         with_coded_text(fsops::write_text_guarded(settings_of(app), args.root, args.rel, args.content,
+                                                   text_write_mode(args.mode), hash)),
          [](const fsops::FileStamp& stamp) { return to_json(stamp); });
 }
 
-void read_bytes(const shell::AppHandle&, shell::InvokeRequest& request) {
-  auto args = text_args<2>(request, {"root", "rel"});
-  if (!args) return;
-  answer(request, with_coded_text(fsops::read_bytes((*args)[0], (*args)[1])),
+void read_bytes(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
+  answer(request, with_coded_text(fsops::read_bytes(args.root, args.rel)),
          [](shell::Bytes bytes) { return shell::Reply(std::move(bytes)); });
 }
 
@@ -102,23 +104,29 @@ void write_bytes(const shell::AppHandle&, shell::InvokeRequest& request) {
   answer_null(request, with_coded_text(write_bytes_from(request)));
 }
 
-void write_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  auto args = text_args<2>(request, {"name", "content"});
-  if (!args) return;
-  answer(request, with_coded_text(fsops::write_recovery(settings_of(app), (*args)[0], (*args)[1])),
+struct RecoveryWriteArgs {
+  std::string name;
+  std::string content;
+  static constexpr std::tuple kFields{arg_field("name", &RecoveryWriteArgs::name),
+                                      arg_field("content", &RecoveryWriteArgs::content)};
+};
+
+void write_recovery(const shell::AppHandle& app, shell::InvokeRequest& request, const RecoveryWriteArgs& args) {
+  answer(request, with_coded_text(fsops::write_recovery(settings_of(app), args.name, args.content)),
          [](const std::string& path) { return Json(path); });
 }
 
-void read_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  auto args = text_args<1>(request, {"name"});
-  if (!args) return;
-  answer(request, with_coded_text(fsops::read_recovery(settings_of(app), (*args)[0])), optional_text);
+struct RecoveryNameArgs {
+  std::string name;
+  static constexpr std::tuple kFields{arg_field("name", &RecoveryNameArgs::name)};
+};
+
+void read_recovery(const shell::AppHandle& app, shell::InvokeRequest& request, const RecoveryNameArgs& args) {
+  answer(request, with_coded_text(fsops::read_recovery(settings_of(app), args.name)), optional_text);
 }
 
-void delete_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  auto args = text_args<1>(request, {"name"});
-  if (!args) return;
-  answer_null(request, with_coded_text(fsops::delete_recovery(settings_of(app), (*args)[0])));
+void delete_recovery(const shell::AppHandle& app, shell::InvokeRequest& request, const RecoveryNameArgs& args) {
+  answer_null(request, with_coded_text(fsops::delete_recovery(settings_of(app), args.name)));
 }
 
 void list_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
@@ -129,4 +137,23 @@ void list_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
   });
 }
 
-}  // namespace vp::main::handlers
+constexpr std::array kCommands{
+    command<app_info>("app_info"),
+    command<load_app_config>("load_app_config"),
+    command<save_app_config>("save_app_config"),
+    command<read_text>("read_text"),
+    command<file_stamp>("file_stamp"),
+    command<write_text_guarded>("write_text_guarded"),
+    command<read_bytes>("read_bytes"),
+    command<write_bytes>("write_bytes"),
+    command<write_recovery>("write_recovery"),
+    command<read_recovery>("read_recovery"),
+    command<delete_recovery>("delete_recovery"),
+    command<list_recovery>("list_recovery"),
+};
+
+}  // namespace
+
+std::span<const CommandEntry> file_commands() { return kCommands; }
+
+}  // namespace vp::main

@@ -1,9 +1,12 @@
 // The update commands of the program: the update notification and the hand-over to an installer.
+#include <array>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <tuple>
 
 #include "vp/main/command_handlers.hpp"
-#include "vp/main/dispatch.hpp"
+#include "vp/main/startup.hpp"
 #include "vp/os/log.hpp"
 #include "vp/os/thread.hpp"
 #include "vp/shell/reply.hpp"
@@ -33,25 +36,25 @@ void exit_after_installer_start(const shell::AppHandle& app) {
   app->exit(0);
 }
 
-}  // namespace
+struct NotifyArgs {
+  std::string title;
+  std::string body;
+  static constexpr std::tuple kFields{shell::arg_field("title", &NotifyArgs::title),
+                                      shell::arg_field("body", &NotifyArgs::body)};
+};
 
-namespace handlers {
-
-using shell::reply::answer;
-using shell::reply::answer_null;
-using shell::reply::text_args;
-
-void notify_update(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  auto args = text_args<2>(request, {"title", "body"});
-  if (!args) return;
-  auto& [title, body] = *args;
-  answer(request, update::notify_update(app, std::move(title), std::move(body), [app] { on_toast_activated(app); }));
+void notify_update(const shell::AppHandle& app, shell::InvokeRequest& request, NotifyArgs args) {
+  shell::reply::answer(request, update::notify_update(app, std::move(args.title), std::move(args.body),
+                                                      [app] { on_toast_activated(app); }));
 }
 
-void install_from_file(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  auto args = text_args<1>(request, {"path"});
-  if (!args) return;
-  auto started = update::start_installer((*args)[0]);
+struct InstallArgs {
+  std::string path;
+  static constexpr std::tuple kFields{shell::arg_field("path", &InstallArgs::path)};
+};
+
+void install_from_file(const shell::AppHandle& app, shell::InvokeRequest& request, const InstallArgs& args) {
+  auto started = update::start_installer(args.path);
   if (started) {
     if (auto waiting = os::start_detached("vp-exit-later", [app] { exit_after_installer_start(app); }); !waiting) {
       // The installer already runs and needs the program gone: end now rather than never.
@@ -59,8 +62,16 @@ void install_from_file(const shell::AppHandle& app, shell::InvokeRequest& reques
       app->exit(0);
     }
   }
-  answer_null(request, std::move(started));
+  shell::reply::answer_null(request, std::move(started));
 }
 
-}  // namespace handlers
+constexpr std::array kCommands{
+    command<notify_update>("notify_update"),
+    command<install_from_file>("install_from_file", RunMode::inline_on_caller),
+};
+
+}  // namespace
+
+std::span<const CommandEntry> update_commands() { return kCommands; }
+
 }  // namespace vp::main

@@ -1,6 +1,7 @@
 #include "vp/main/start_host.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -27,22 +28,27 @@ constexpr const char* kContextThreadName = "vp-host-config";
 
 shell::Context context_thread_body() { return build_host_context(page_asset_server(), shell::decode_png); }
 
-std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
+std::expected<void, std::string> setup_app(const shell::AppHandle& app, std::shared_ptr<const Startup> startup) {
   // A thread without a name of its own.
-  if (!os::start_detached({}, [app] { startup_watchdog(app); })) shell::fatal("failed to spawn thread");
+  if (!os::start_detached({}, [app, startup = std::move(startup)] { startup_watchdog(app, *startup); }))
+    shell::fatal("failed to spawn thread");
   return {};
 }
 
 void start_host() {
   os::reap_inherited_children();
+  // Set by the page's handshake, read by the watchdog.
+  auto startup = std::make_shared<Startup>();
   shell::Builder builder;
   builder.facility(shell::make_dialog_facility)
       .facility(update::make_update_facility())
       .facility(shell::make_process_facility())
       // The update facility's downloads are released through the resource facility.
       .facility(update::make_resource_facility())
-      .setup(setup_app)
-      .command_handler(dispatch_command);
+      .setup([startup](const shell::AppHandle& app) { return setup_app(app, startup); })
+      .command_handler([startup](const shell::AppHandle& app, shell::InvokeRequest& request) {
+        return dispatch_command(app, request, *startup);
+      });
 
   std::optional<shell::Context> context;
   auto building = os::Thread::start(

@@ -2,16 +2,14 @@
 
 #include <thread>
 
-#include "vp/main/dispatch.hpp"
-
 namespace vp::main {
 
-void startup_watchdog(const shell::AppHandle& app, WatchdogTiming timing) {
+void startup_watchdog(const shell::AppHandle& app, const Startup& startup, WatchdogTiming timing) {
   for (;;) {
-    // The flag is read only after each sleep, never before the first.
+    // The state is read only after each sleep, never before the first.
     for (int check = 0; check < timing.checks_per_period; ++check) {
       std::this_thread::sleep_for(timing.interval);
-      if (startup_ready_flag.load()) return;
+      if (startup.page_ready()) return;
     }
     // Only the window's existence counts; without it there is nobody to ask.
     if (!main_window(app)) return;
@@ -20,7 +18,7 @@ void startup_watchdog(const shell::AppHandle& app, WatchdogTiming timing) {
         .title = kWatchdogTitle, .text = kWatchdogText, .kind = shell::MessageKind::info, .ok_cancel = true});
 
     // An answer given after the page became ready is ignored.
-    if (startup_ready_flag.load()) return;
+    if (startup.page_ready()) return;
     if (!keep_waiting) {
       app->exit(1);
       return;

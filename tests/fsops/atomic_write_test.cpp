@@ -13,16 +13,16 @@
 #include <stdexcept>
 #include <thread>
 
-#include "fsops/coded_text.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
+#include "vp/fsops/errors.hpp"
 #include "vp/fsops/stamp.hpp"
 #include "vp/os/pending_writes.hpp"
 
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -76,7 +76,7 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
 
   auto failed = write_file_atomic(target(), pieces(2), os::Overwrite::allowed);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(text_of(failed.error()), "IO: read request body: gone");
+  EXPECT_EQ(coded_text(failed.error()), "IO: read request body: gone");
   EXPECT_EQ(test::read_file(target()), content);  // untouched
   EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"data.json"});
 
@@ -91,7 +91,7 @@ TEST_F(AtomicWrite, ContentFromASourceIsWrittenAsItComes) {
   };
   auto overran = write_file_atomic(target(), overrunning, os::Overwrite::allowed);
   ASSERT_FALSE(overran);
-  EXPECT_EQ(text_of(overran.error()), "IO: the content's source overran its buffer");
+  EXPECT_EQ(coded_text(overran.error()), "IO: the content's source overran its buffer");
   EXPECT_EQ(test::read_file(target()), content);
   EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"data.json"});
 }
@@ -117,7 +117,7 @@ TEST_F(AtomicWrite, AWriteCutOffByTheEndOfTheProcessLeavesNothing) {
     std::string out = os::end_writes(std::chrono::milliseconds(50)) ? "finished " : "cut off ";
     resume.set_value();
     writer.join();
-    out += written ? "written" : text_of(written.error());
+    out += written ? "written" : coded_text(written.error());
     return out + " [" + (test::names_in(dir_.path()).empty() ? "" : "left") + "]";
   });
   EXPECT_EQ(answer, "cut off NOT_FOUND: replace file: No such file or directory (os error 2) []");
@@ -139,7 +139,7 @@ TEST_F(AtomicWrite, WritesToOneTargetStartedAtOnceEachGetATemporaryFile) {
         start.arrive_and_wait();
         if (auto written = write_file_atomic(target(), bytes_of(content), os::Overwrite::allowed); !written) {
           std::lock_guard lock(mutex);
-          failures.push_back(text_of(written.error()));
+          failures.push_back(coded_text(written.error()));
         }
       }
     });
@@ -158,7 +158,7 @@ TEST_F(AtomicWrite, ForbiddenOverwriteRefusesAnythingAtTheTarget) {
     const std::string path = (dir_ / name).string();
     auto got = write_file_atomic(path, bytes_of("new"), os::Overwrite::forbidden);
     ASSERT_FALSE(got) << name;
-    EXPECT_EQ(text_of(got.error()), "EXISTS: " + path + " already exists");
+    EXPECT_EQ(coded_text(got.error()), "EXISTS: " + path + " already exists");
   }
   EXPECT_EQ(test::read_file(target()), "old");
   EXPECT_EQ(test::names_in(dir_.path()), (std::vector<std::string>{"dangling", "data.json", "folder"}));
@@ -168,19 +168,19 @@ TEST_F(AtomicWrite, FolderAtTargetFailsTheRenameAndCleansUp) {
   std::filesystem::create_directory(dir_ / "data.json");
   auto got = write_file_atomic(target(), bytes_of("x"), os::Overwrite::allowed);
   ASSERT_FALSE(got);
-  EXPECT_EQ(text_of(got.error()), "IO: replace file: Is a directory (os error 21)");
+  EXPECT_EQ(coded_text(got.error()), "IO: replace file: Is a directory (os error 21)");
   EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(AtomicWrite, ParentMustBeAnExistingFolder) {
   const std::string missing = (dir_ / "missing").string();
-  EXPECT_EQ(text_of(write_file_atomic(missing + "/f", bytes_of("x"), os::Overwrite::allowed).error()),
+  EXPECT_EQ(coded_text(write_file_atomic(missing + "/f", bytes_of("x"), os::Overwrite::allowed).error()),
             "UNAVAILABLE: folder is not available: " + missing);
   test::write_file(dir_ / "plain", "x");
-  EXPECT_EQ(text_of(write_file_atomic((dir_ / "plain/f").string(), bytes_of("x"), os::Overwrite::allowed).error()),
+  EXPECT_EQ(coded_text(write_file_atomic((dir_ / "plain/f").string(), bytes_of("x"), os::Overwrite::allowed).error()),
             "UNAVAILABLE: folder is not available: " + (dir_ / "plain").string());
   for (const char* no_parent : {"", "/", "//"}) {
-    EXPECT_EQ(text_of(write_file_atomic(no_parent, bytes_of("x"), os::Overwrite::allowed).error()),
+    EXPECT_EQ(coded_text(write_file_atomic(no_parent, bytes_of("x"), os::Overwrite::allowed).error()),
               "INVALID_PATH: path has no parent folder");
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
@@ -189,7 +189,7 @@ TEST_F(AtomicWrite, ParentMustBeAnExistingFolder) {
 TEST_F(AtomicWrite, NulInNameFailsAtCreation) {
   auto got = write_file_atomic(dir_.str() + std::string("/a\0b", 4), bytes_of("x"), os::Overwrite::allowed);
   ASSERT_FALSE(got);
-  EXPECT_EQ(text_of(got.error()), "IO: create temporary file: file name contained an unexpected NUL byte");
+  EXPECT_EQ(coded_text(got.error()), "IO: create temporary file: file name contained an unexpected NUL byte");
   EXPECT_TRUE(test::names_in(dir_.path()).empty());
 }
 

@@ -9,14 +9,14 @@
 #include <set>
 #include <thread>
 
-#include "fsops/coded_text.hpp"
 #include "settings_source.hpp"
+#include "vp/fsops/errors.hpp"
 #include "vp/fsops/workspace_files.hpp"
 
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 TEST(Concurrency, GuardedSavesNeverForkTheHashChain) {
   test::TestSettings settings;
@@ -44,7 +44,7 @@ TEST(Concurrency, GuardedSavesNeverForkTheHashChain) {
         const std::string content = "writer " + std::to_string(w) + " save " + std::to_string(k);
         auto saved = write_text_guarded(settings.source, root, rel, content, os::Overwrite::allowed, (*current)->hash);
         if (!saved) {
-          ASSERT_EQ(text_of(saved.error()), "CONFLICT: the data file was changed outside Velloran Planner");
+          ASSERT_EQ(coded_text(saved.error()), "CONFLICT: the data file was changed outside Velloran Planner");
           ++conflicts;
           continue;
         }
@@ -59,7 +59,7 @@ TEST(Concurrency, GuardedSavesNeverForkTheHashChain) {
     threads.emplace_back([&] {
       while (writing) {
         auto read = read_text(root, rel);
-        ASSERT_TRUE(read) << text_of(read.error());
+        ASSERT_TRUE(read) << coded_text(read.error());
         EXPECT_TRUE(contents.contains(read->content)) << read->content;
       }
     });
@@ -121,8 +121,8 @@ TEST(Concurrency, SavesOfOneFileUnderTwoSpellingsOfItsFolderNeverBothPass) {
       }
       const auto& winner = first ? mine : theirs;
       const auto& loser = first ? second : first;
-      ASSERT_TRUE(first || second) << text_of(first.error()) << " / " << text_of(second.error());
-      EXPECT_EQ(text_of(loser.error()), "CONFLICT: the data file was changed outside Velloran Planner") << other;
+      ASSERT_TRUE(first || second) << coded_text(first.error()) << " / " << coded_text(second.error());
+      EXPECT_EQ(coded_text(loser.error()), "CONFLICT: the data file was changed outside Velloran Planner") << other;
       EXPECT_EQ(test::read_file(base / "parent/ws" / rel), winner) << other;
     }
     EXPECT_EQ(both, 0) << "both saves went through under " << other;

@@ -10,9 +10,9 @@
 #include <random>
 #include <thread>
 
-#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 #include "versions.hpp"
+#include "vp/fsops/errors.hpp"
 #include "vp/fsops/stamp.hpp"
 #include "vp/fsops/workspace_files.hpp"
 
@@ -21,7 +21,7 @@ extern char** environ;
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 const std::string kProbe = VP_FSOPS_PROBE;
 
@@ -127,7 +127,7 @@ TEST(Faults, KilledWriterLeavesOneWholeVersion) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own in round " << round;
 
     auto read = read_text(ws.str(), "velloran-planner.json");
-    ASSERT_TRUE(read) << text_of(read.error());
+    ASSERT_TRUE(read) << coded_text(read.error());
     auto version = test::version_of(read->content);
     ASSERT_TRUE(version) << "round " << round << ": not a whole version (" << read->content.size() << " bytes)";
     EXPECT_GE(*version, last);

@@ -9,16 +9,16 @@
 #include <optional>
 #include <string>
 
-#include "fsops/coded_text.hpp"
 #include "versions.hpp"
 #include "vp/fsops/atomic_write.hpp"
+#include "vp/fsops/errors.hpp"
 #include "vp/fsops/text.hpp"
 #include "vp/fsops/workspace_files.hpp"
 #include "vp/os/process.hpp"
 
 namespace {
 
-using vp::test::text_of;
+using vp::fsops::coded_text;
 
 using namespace vp;
 
@@ -36,7 +36,7 @@ os::Overwrite save_mode(const char* mode) {
 }
 
 int print(const fsops::CodedResult<void>& outcome) {
-  std::puts(outcome ? "ok" : text_of(outcome.error()).c_str());
+  std::puts(outcome ? "ok" : coded_text(outcome.error()).c_str());
   return 0;
 }
 
@@ -44,7 +44,7 @@ int saver(const std::string& root, const std::string& rel) {
   for (;;) {
     auto current = fsops::read_text(root, rel);
     if (!current) {
-      std::fprintf(stderr, "%s\n", text_of(current.error()).c_str());
+      std::fprintf(stderr, "%s\n", coded_text(current.error()).c_str());
       return 1;
     }
     const auto version = test::version_of(current->content);
@@ -52,7 +52,7 @@ int saver(const std::string& root, const std::string& rel) {
     auto saved = fsops::write_text_guarded(kSettings, root, rel, test::version_text(*version + 1),
                                            os::Overwrite::allowed, current->stamp.hash);
     if (!saved) {
-      std::fprintf(stderr, "%s\n", text_of(saved.error()).c_str());
+      std::fprintf(stderr, "%s\n", coded_text(saved.error()).c_str());
       return 1;
     }
   }
@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
     std::optional<std::string_view> hash;
     if (argc == 7) hash = argv[6];
     auto saved = fsops::write_text_guarded(kSettings, argv[2], argv[3], argv[4], save_mode(argv[5]), hash);
-    std::puts(saved ? to_json(*saved).dump().c_str() : text_of(saved.error()).c_str());
+    std::puts(saved ? to_json(*saved).dump().c_str() : coded_text(saved.error()).c_str());
     return 0;
   }
   if (op == "read" && argc == 4) {
     auto read = fsops::read_text(argv[2], argv[3]);
-    std::puts(read ? to_json(*read).dump().c_str() : text_of(read.error()).c_str());
+    std::puts(read ? to_json(*read).dump().c_str() : coded_text(read.error()).c_str());
     return 0;
   }
   if (op == "saver" && argc == 4) return saver(argv[2], argv[3]);

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/fsops/errors.hpp"
 #include "vp/fsops/paths.hpp"
@@ -13,7 +12,7 @@
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 TEST(MapIoError, CodeFromCategoryAndTextWithContext) {
   struct Case {
@@ -32,10 +31,10 @@ TEST(MapIoError, CodeFromCategoryAndTextWithContext) {
       {EROFS, "IO: read x: Read-only file system (os error 30)"},
       {ENOTEMPTY, "IO: read x: Directory not empty (os error 39)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_of(map_io_error(os::error_from_errno(c.err), "read x")), c.expected);
-  EXPECT_EQ(text_of(map_io_error(os::error_fixed("failed to write whole buffer"), "write temporary file")),
+  for (const auto& c : cases) EXPECT_EQ(coded_text(map_io_error(os::error_from_errno(c.err), "read x")), c.expected);
+  EXPECT_EQ(coded_text(map_io_error(os::error_fixed("failed to write whole buffer"), "write temporary file")),
             "IO: write temporary file: failed to write whole buffer");
-  EXPECT_EQ(text_of(coded_error(Code::DEST_NOT_EMPTY, "m")), "DEST_NOT_EMPTY: m");
+  EXPECT_EQ(coded_text(coded_error(Code::DEST_NOT_EMPTY, "m")), "DEST_NOT_EMPTY: m");
 }
 
 TEST(ResolveWorkspacePath, JoinsSafePiecesAndRefusesTheRest) {
@@ -68,11 +67,11 @@ TEST(ResolveWorkspacePath, JoinsSafePiecesAndRefusesTheRest) {
   for (const auto& c : cases) {
     auto got = resolve_workspace_path(c.root, c.rel);
     if (c.path) {
-      ASSERT_TRUE(got) << c.rel << ": " << text_of(got.error());
+      ASSERT_TRUE(got) << c.rel << ": " << coded_text(got.error());
       EXPECT_EQ(got->native(), *c.path);
     } else {
       ASSERT_FALSE(got) << c.rel;
-      EXPECT_EQ(text_of(got.error()), c.error);
+      EXPECT_EQ(coded_text(got.error()), c.error);
     }
   }
 }
@@ -87,7 +86,7 @@ TEST(RequireWorkspaceFolder, OnlyAnExistingFolderPasses) {
        {std::string(), (dir / "file").string(), (dir / "missing").string(), std::string(" ") + dir.str()}) {
     auto got = require_workspace_folder(root);
     ASSERT_FALSE(got) << root;
-    EXPECT_EQ(text_of(got.error()), "UNAVAILABLE: workspace folder is not available: " + root);
+    EXPECT_EQ(coded_text(got.error()), "UNAVAILABLE: workspace folder is not available: " + root);
   }
 }
 

@@ -4,22 +4,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "fsops/coded_text.hpp"
 #include "settings_source.hpp"
+#include "vp/fsops/errors.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/os/process.hpp"
 
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 using test::TestSettings;
 
 TEST(Settings, AppInfoCreatesOnlyTheSettingsFolder) {
   TestSettings s;
   auto info = app_info(s.source, "1.4.0");
-  ASSERT_TRUE(info) << text_of(info.error());
+  ASSERT_TRUE(info) << coded_text(info.error());
   const std::string dir = s.app_data.string();
   EXPECT_EQ(to_json(*info).dump(), nlohmann::ordered_json({{"version", "1.4.0"},
                                                            {"configPath", dir + "/app-config.json"},
@@ -47,7 +47,7 @@ TEST(Settings, LoadAndSaveKeepTheTextExactly) {
   EXPECT_EQ(test::names_in(s.app_data), std::vector<std::string>{"app-config.json"});
 
   test::write_file(s.app_data / "app-config.json", "bad \xFF");
-  EXPECT_EQ(text_of(load_app_config(s.source).error()), "IO: read app settings: stream did not contain valid UTF-8");
+  EXPECT_EQ(coded_text(load_app_config(s.source).error()), "IO: read app settings: stream did not contain valid UTF-8");
 }
 
 TEST(Settings, LocationIsFoundOnceAndRemembered) {
@@ -63,19 +63,19 @@ TEST(Settings, EveryCommandFailsAlikeWhenTheFolderCannotBeMade) {
   std::filesystem::create_directories(s.app_data.parent_path());
   test::write_file(s.app_data, "a file in the way");
   const std::string exists = "EXISTS: create settings folder: File exists (os error 17)";
-  EXPECT_EQ(text_of(app_info(s.source, "1").error()), exists);
-  EXPECT_EQ(text_of(load_app_config(s.source).error()), exists);
-  EXPECT_EQ(text_of(save_app_config(s.source, "{}").error()), exists);
-  EXPECT_EQ(text_of(list_recovery(s.source).error()), exists);
+  EXPECT_EQ(coded_text(app_info(s.source, "1").error()), exists);
+  EXPECT_EQ(coded_text(load_app_config(s.source).error()), exists);
+  EXPECT_EQ(coded_text(save_app_config(s.source, "{}").error()), exists);
+  EXPECT_EQ(coded_text(list_recovery(s.source).error()), exists);
   // A failed attempt is not remembered: once the way is clear, the folder is made.
   std::filesystem::remove(s.app_data);
   EXPECT_TRUE(app_info(s.source, "1"));
 
   RememberedFolder remembered;
   const auto unknown = test::unknown_settings(remembered);
-  EXPECT_EQ(text_of(app_info(unknown, "1").error()), "IO: unknown path");
-  EXPECT_EQ(text_of(save_app_config(unknown, "{}").error()), "IO: unknown path");
-  EXPECT_EQ(text_of(read_recovery(unknown, "draft.json").error()), "IO: unknown path");
+  EXPECT_EQ(coded_text(app_info(unknown, "1").error()), "IO: unknown path");
+  EXPECT_EQ(coded_text(save_app_config(unknown, "{}").error()), "IO: unknown path");
+  EXPECT_EQ(coded_text(read_recovery(unknown, "draft.json").error()), "IO: unknown path");
 }
 
 TEST(Settings, FolderDeletedWhileRunning) {
@@ -91,7 +91,7 @@ TEST(Settings, FolderDeletedWhileRunning) {
   auto loaded = load_app_config(s.source);
   ASSERT_TRUE(loaded);
   EXPECT_FALSE(loaded->has_value());
-  EXPECT_EQ(text_of(save_app_config(s.source, "{}").error()),
+  EXPECT_EQ(coded_text(save_app_config(s.source, "{}").error()),
             "UNAVAILABLE: folder is not available: " + s.app_data.string());
   EXPECT_FALSE(std::filesystem::exists(s.app_data));
 
@@ -120,9 +120,9 @@ TEST(Recovery, RefusedNamesTouchNothing) {
   const std::string refused = "INVALID_PATH: invalid recovery file name";
   const SettingsSource* sources[] = {&s.source, &unknown};
   for (const SettingsSource* source : sources) {
-    EXPECT_EQ(text_of(write_recovery(*source, "../x", "{}").error()), refused);
-    EXPECT_EQ(text_of(read_recovery(*source, ".x.vptmp").error()), refused);
-    EXPECT_EQ(text_of(delete_recovery(*source, std::string(200, 'a')).error()), refused);
+    EXPECT_EQ(coded_text(write_recovery(*source, "../x", "{}").error()), refused);
+    EXPECT_EQ(coded_text(read_recovery(*source, ".x.vptmp").error()), refused);
+    EXPECT_EQ(coded_text(delete_recovery(*source, std::string(200, 'a')).error()), refused);
   }
   EXPECT_FALSE(std::filesystem::exists(s.dir / "data"));
 }
@@ -164,16 +164,16 @@ TEST(Recovery, WriteReadDeleteList) {
   ASSERT_TRUE(delete_recovery(s.source, "draft-1.json"));
   EXPECT_FALSE(std::filesystem::exists(folder / "draft-1.json"));
   ASSERT_TRUE(delete_recovery(s.source, long_name));
-  EXPECT_EQ(text_of(delete_recovery(s.source, "sub").error()),
+  EXPECT_EQ(coded_text(delete_recovery(s.source, "sub").error()),
             "PERMISSION: delete recovery file: Permission denied (os error 13)");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "sub"));
 
   test::write_file(folder / "latin1.json", "caf\xE9");
-  EXPECT_EQ(text_of(read_recovery(s.source, "latin1.json").error()),
+  EXPECT_EQ(coded_text(read_recovery(s.source, "latin1.json").error()),
             "IO: read recovery file: stream did not contain valid UTF-8");
-  EXPECT_EQ(text_of(read_recovery(s.source, "sub").error()), "IO: read recovery file: Is a directory (os error 21)");
+  EXPECT_EQ(coded_text(read_recovery(s.source, "sub").error()), "IO: read recovery file: Is a directory (os error 21)");
   ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
-  EXPECT_EQ(text_of(read_recovery(s.source, "pipe.json").error()), "IO: read recovery file: not a regular file");
+  EXPECT_EQ(coded_text(read_recovery(s.source, "pipe.json").error()), "IO: read recovery file: not a regular file");
 }
 
 TEST(Recovery, FolderRemovedIsMadeAgainByEveryOperation) {

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "fsops/coded_text.hpp"
 #include "settings_source.hpp"
+#include "vp/fsops/errors.hpp"
 #include "vp/fsops/recovery.hpp"
 #include "vp/fsops/text.hpp"
 
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 class WorkspaceFiles : public ::testing::Test {
  protected:
@@ -64,12 +64,12 @@ TEST_F(WorkspaceFiles, ReadFailures) {
        "IO: read a" + std::string(1, '\0') + "b: file name contained an unexpected NUL byte"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_of(read_text(c.root, c.rel).error()), c.read_text_error) << c.rel;
+    EXPECT_EQ(coded_text(read_text(c.root, c.rel).error()), c.read_text_error) << c.rel;
     auto bytes = read_bytes(c.root, c.rel);
     if (c.read_bytes_error.empty()) {
       EXPECT_TRUE(bytes) << c.rel;
     } else {
-      EXPECT_EQ(text_of(bytes.error()), c.read_bytes_error) << c.rel;
+      EXPECT_EQ(coded_text(bytes.error()), c.read_bytes_error) << c.rel;
     }
   }
 }
@@ -85,10 +85,10 @@ TEST_F(WorkspaceFiles, FileStampWithoutRootCheck) {
     EXPECT_FALSE(none->has_value());
   }
   std::filesystem::create_directory(ws_ / "folder");
-  EXPECT_EQ(text_of(file_stamp(root_, "folder").error()), "IO: read file: Is a directory (os error 21)");
+  EXPECT_EQ(coded_text(file_stamp(root_, "folder").error()), "IO: read file: Is a directory (os error 21)");
   ASSERT_EQ(::mkfifo((ws_ / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(text_of(file_stamp(root_, "pipe").error()), "IO: read file: not a regular file");
-  EXPECT_EQ(text_of(file_stamp(" ", "a").error()), "INVALID_PATH: empty workspace path");
+  EXPECT_EQ(coded_text(file_stamp(root_, "pipe").error()), "IO: read file: not a regular file");
+  EXPECT_EQ(coded_text(file_stamp(" ", "a").error()), "INVALID_PATH: empty workspace path");
 }
 
 TEST_F(WorkspaceFiles, GuardedWriteModes) {
@@ -97,14 +97,14 @@ TEST_F(WorkspaceFiles, GuardedWriteModes) {
   auto created = save("one", os::Overwrite::forbidden, "whatever");
   ASSERT_TRUE(created);
   EXPECT_EQ(*created, make_file_stamp(data_, bytes_of("one")));
-  EXPECT_EQ(text_of(save("two", os::Overwrite::forbidden, fnv1a64_hex(std::string_view("one"))).error()),
+  EXPECT_EQ(coded_text(save("two", os::Overwrite::forbidden, fnv1a64_hex(std::string_view("one"))).error()),
             "EXISTS: " + data_ + " already exists");
 
   // A wrong or upper-case hash is a conflict and changes nothing.
   std::string upper = fnv1a64_hex(std::string_view("one"));
   for (auto& c : upper) c = static_cast<char>(std::toupper(c));
   for (const std::string& hash : {upper, std::string("0000000000000000")}) {
-    EXPECT_EQ(text_of(save("two", os::Overwrite::allowed, hash).error()),
+    EXPECT_EQ(coded_text(save("two", os::Overwrite::allowed, hash).error()),
               "CONFLICT: the data file was changed outside Velloran Planner");
   }
   EXPECT_EQ(test::read_file(data_), "one");
@@ -129,7 +129,7 @@ TEST_F(WorkspaceFiles, GuardedWriteModes) {
 }
 
 TEST_F(WorkspaceFiles, ReplaceOfAMissingFile) {
-  EXPECT_EQ(text_of(save("x", os::Overwrite::allowed, "cbf29ce484222325").error()),
+  EXPECT_EQ(coded_text(save("x", os::Overwrite::allowed, "cbf29ce484222325").error()),
             "NOT_FOUND: read current data file: No such file or directory (os error 2)");
   EXPECT_FALSE(std::filesystem::exists(data_));
   ASSERT_TRUE(save("x", os::Overwrite::allowed, std::nullopt));
@@ -143,7 +143,7 @@ TEST_F(WorkspaceFiles, ChangeBetweenSavesIsAConflict) {
   auto first = save("one", os::Overwrite::forbidden, std::nullopt);
   ASSERT_TRUE(first);
   test::write_file(data_, "two");
-  EXPECT_EQ(text_of(save("three", os::Overwrite::allowed, first->hash).error()),
+  EXPECT_EQ(coded_text(save("three", os::Overwrite::allowed, first->hash).error()),
             "CONFLICT: the data file was changed outside Velloran Planner");
   EXPECT_EQ(test::read_file(data_), "two");
   auto after_outside = save("four", os::Overwrite::allowed, fnv1a64_hex(std::string_view("two")));
@@ -151,7 +151,7 @@ TEST_F(WorkspaceFiles, ChangeBetweenSavesIsAConflict) {
   EXPECT_EQ(test::read_file(previous_copy()), "two");
   // Back to the bytes of an earlier save: the hash is still that of what the file holds.
   test::write_file(data_, "one");
-  EXPECT_EQ(text_of(save("five", os::Overwrite::allowed, after_outside->hash).error()),
+  EXPECT_EQ(coded_text(save("five", os::Overwrite::allowed, after_outside->hash).error()),
             "CONFLICT: the data file was changed outside Velloran Planner");
   EXPECT_TRUE(save("five", os::Overwrite::allowed, first->hash));
 }
@@ -159,7 +159,7 @@ TEST_F(WorkspaceFiles, ChangeBetweenSavesIsAConflict) {
 // A data file that is a FIFO is refused at the guard's read, without waiting for a writer, and stays.
 TEST_F(WorkspaceFiles, GuardedReplaceOfAFifo) {
   ASSERT_EQ(::mkfifo(data_.c_str(), 0600), 0);
-  EXPECT_EQ(text_of(save("x", os::Overwrite::allowed, "cbf29ce484222325").error()),
+  EXPECT_EQ(coded_text(save("x", os::Overwrite::allowed, "cbf29ce484222325").error()),
             "IO: read current data file: not a regular file");
   EXPECT_EQ(std::filesystem::status(data_).type(), std::filesystem::file_type::fifo);
   EXPECT_EQ(test::names_in(ws_.path()), std::vector<std::string>{"velloran-planner.json"});
@@ -178,16 +178,16 @@ TEST_F(WorkspaceFiles, GuardedSaveGoesOnWithoutARecoveryFolder) {
 TEST_F(WorkspaceFiles, GuardedWriteRefusals) {
   const std::string missing = (ws_ / "missing").string();
   EXPECT_EQ(
-      text_of(
+      coded_text(
           write_text_guarded(settings_.source, missing, "a/../b", "x", os::Overwrite::forbidden, std::nullopt).error()),
       "UNAVAILABLE: workspace folder is not available: " + missing);
   EXPECT_EQ(
-      text_of(
+      coded_text(
           write_text_guarded(settings_.source, root_, "a/../b", "x", os::Overwrite::forbidden, std::nullopt).error()),
       "INVALID_PATH: unsafe relative path: a/../b");
   EXPECT_EQ(
-      text_of(write_text_guarded(settings_.source, root_, "sub/x.json", "x", os::Overwrite::forbidden, std::nullopt)
-                  .error()),
+      coded_text(write_text_guarded(settings_.source, root_, "sub/x.json", "x", os::Overwrite::forbidden, std::nullopt)
+                     .error()),
       "UNAVAILABLE: folder is not available: " + root_ + "/sub");
   EXPECT_TRUE(test::names_in(ws_.path()).empty());
 }
@@ -213,10 +213,10 @@ TEST_F(WorkspaceFiles, WriteBytesModesAndRefusals) {
   for (const auto& c : cases) {
     auto got = write_bytes(c.root, c.rel, c.overwrite, std::span<const std::uint8_t>(png));
     if (c.error.empty()) {
-      EXPECT_TRUE(got) << text_of(got.error());
+      EXPECT_TRUE(got) << coded_text(got.error());
     } else {
       ASSERT_FALSE(got) << c.error;
-      EXPECT_EQ(text_of(got.error()), c.error);
+      EXPECT_EQ(coded_text(got.error()), c.error);
     }
   }
   EXPECT_EQ(test::read_file(image), "old");

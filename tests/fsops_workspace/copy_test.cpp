@@ -6,15 +6,15 @@
 
 #include <functional>
 
-#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/unprivileged.hpp"
+#include "vp/fsops/errors.hpp"
 #include "vp/fsops/inspect.hpp"
 
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 namespace fs = std::filesystem;
 
@@ -46,7 +46,7 @@ class Copy : public ::testing::Test {
 
   std::string copy_to(const fs::path& dst) {
     auto got = copy_workspace(src_.string(), dst.string());
-    return got ? to_json(*got).dump() : text_of(got.error());
+    return got ? to_json(*got).dump() : coded_text(got.error());
   }
 };
 
@@ -138,16 +138,16 @@ TEST_F(Copy, DestinationRefusals) {
   for (const auto& c : cases) {
     auto got = copy_workspace(src_.string(), c.dst);
     ASSERT_FALSE(got) << c.dst;
-    EXPECT_EQ(text_of(got.error()), c.expected) << c.dst;
+    EXPECT_EQ(coded_text(got.error()), c.expected) << c.dst;
   }
   EXPECT_EQ(tree_of(dir_.path()), before);
 }
 
 TEST_F(Copy, SourceRefusals) {
   const std::string missing = (dir_ / "gone").string();
-  EXPECT_EQ(text_of(copy_workspace(missing, (dir_ / "Copy").string()).error()),
+  EXPECT_EQ(coded_text(copy_workspace(missing, (dir_ / "Copy").string()).error()),
             "UNAVAILABLE: workspace folder is not available: " + missing);
-  EXPECT_EQ(text_of(copy_workspace("", (dir_ / "Copy").string()).error()),
+  EXPECT_EQ(coded_text(copy_workspace("", (dir_ / "Copy").string()).error()),
             "UNAVAILABLE: workspace folder is not available: ");
   EXPECT_FALSE(fs::exists(dir_ / "Copy"));
 }
@@ -155,7 +155,7 @@ TEST_F(Copy, SourceRefusals) {
 TEST_F(Copy, SourceWithoutDataFileLeavesTheEmptyDestination) {
   fs::remove(src_ / DATA_FILE_NAME);
   fs::create_directory_symlink(src_, dir_ / "via-link");
-  EXPECT_EQ(text_of(copy_workspace((dir_ / "via-link").string(), (dir_ / "Copy").string()).error()),
+  EXPECT_EQ(coded_text(copy_workspace((dir_ / "via-link").string(), (dir_ / "Copy").string()).error()),
             "NOT_FOUND: read " + (src_ / DATA_FILE_NAME).string() + ": No such file or directory (os error 2)");
   EXPECT_TRUE(fs::is_empty(dir_ / "Copy"));
 }
@@ -227,7 +227,7 @@ TEST_F(Copy, SystemFailuresCarryTheirContext) {
     c.arrange();
     EXPECT_EQ(test::as_nobody([&] {
                 auto got = copy_workspace(src_.string(), c.dst.string());
-                return got ? to_json(*got).dump() : text_of(got.error());
+                return got ? to_json(*got).dump() : coded_text(got.error());
               }),
               c.expected)
         << c.what;
@@ -275,7 +275,7 @@ TEST(CopyFileVerified, NeverOverwritesAndCountsOnlyVerifiedFiles) {
   CopyResult counters;
   auto got = copy_file_verified(dir / "a", dir / "b", counters);
   ASSERT_FALSE(got);
-  EXPECT_EQ(text_of(got.error()), "EXISTS: " + (dir / "b").string() + " already exists");
+  EXPECT_EQ(coded_text(got.error()), "EXISTS: " + (dir / "b").string() + " already exists");
   EXPECT_EQ(test::read_file(dir / "b"), "old");
   EXPECT_EQ(counters, CopyResult{});
   ASSERT_TRUE(copy_file_verified(dir / "a", dir / "c", counters));

@@ -13,21 +13,21 @@
 #include <optional>
 #include <thread>
 
-#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
+#include "vp/fsops/errors.hpp"
 #include "vp/shell/file_manager.hpp"
 
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 template <class T>
 std::string answer(const CodedResult<T>& got) {
-  return got ? "ok" : text_of(got.error());
+  return got ? "ok" : coded_text(got.error());
 }
 
 TEST(ReadExternal, WholeFileEmptyFileAndMissingFile) {

@@ -7,21 +7,21 @@
 #include <functional>
 #include <map>
 
-#include "fsops/coded_text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/unprivileged.hpp"
+#include "vp/fsops/errors.hpp"
 
 namespace vp::fsops {
 namespace {
 
-using test::text_of;
+using fsops::coded_text;
 
 namespace fs = std::filesystem;
 
 // The error text of a failed call, or "ok".
 template <class T>
 std::string answer(const CodedResult<T>& got) {
-  return got ? "ok" : text_of(got.error());
+  return got ? "ok" : coded_text(got.error());
 }
 
 class Folders : public ::testing::Test {
@@ -212,7 +212,7 @@ TEST_F(Folders, ListDirReportsEveryEntryAsTheListingRecordsIt) {
   auto listed = list_dir(root(), "");
   ASSERT_TRUE(listed);
   std::map<std::string, std::pair<bool, std::uint64_t>> got;
-  for (const auto& e : *listed) got[e.name] = {e.isDir, e.size};
+  for (const auto& e : *listed) got[e.name] = {e.is_dir, e.size};
   const std::uint64_t link_size = (dir_ / "folder").string().size();  // a link records its target's length
   const std::map<std::string, std::pair<bool, std::uint64_t>> expected = {
       {"five.png", {false, 5}},        {".hidden", {false, 0}}, {"desktop.ini", {false, 3}},
@@ -232,7 +232,7 @@ TEST_F(Folders, ListDirKeepsEntriesItCannotMeasure) {
   const std::string r = root();
   const std::string listed = test::as_nobody([&] {
     auto entries = list_dir(r, "shut");
-    if (!entries) return text_of(entries.error());
+    if (!entries) return coded_text(entries.error());
     std::ranges::sort(*entries, {}, &DirEntry::name);
     return to_json(*entries).dump();
   });

@@ -92,8 +92,8 @@ TEST(InspectWorkspace, IgnorableNamesDoNotCount) {
   fs::create_directory(dir / ".hidden-workspace");
   test::write_file(dir / ".hidden-workspace" / DATA_FILE_NAME, "{}");
   auto got = inspect_workspace(dir.str());
-  EXPECT_EQ(got.entryCount, 0u);
-  EXPECT_TRUE(got.childWorkspaces.empty());
+  EXPECT_EQ(got.entry_count, 0u);
+  EXPECT_TRUE(got.child_workspaces.empty());
 }
 
 TEST(InspectWorkspace, DataFileAndGameFoldersCount) {
@@ -102,10 +102,10 @@ TEST(InspectWorkspace, DataFileAndGameFoldersCount) {
   fs::create_directory(dir / "Genshin Impact");
   test::write_file(dir / "Honkai Star Rail", "a file, not the folder");
   auto got = inspect_workspace(dir.str());
-  EXPECT_TRUE(got.hasJson);
-  EXPECT_TRUE(got.hasGenshinDir);
-  EXPECT_FALSE(got.hasHsrDir);
-  EXPECT_EQ(got.entryCount, 3u);
+  EXPECT_TRUE(got.has_json);
+  EXPECT_TRUE(got.has_genshin_dir);
+  EXPECT_FALSE(got.has_hsr_dir);
+  EXPECT_EQ(got.entry_count, 3u);
 }
 
 TEST(InspectWorkspace, WritableWithoutProbeWhenTheDataFileIsThere) {
@@ -123,9 +123,9 @@ TEST(InspectWorkspace, DataFileFolderIsNotAWorkspace) {
   fs::create_directories(dir / "sub" / DATA_FILE_NAME);
   fs::create_directories(dir.path() / DATA_FILE_NAME);
   auto got = inspect_workspace(dir.str());
-  EXPECT_FALSE(got.hasJson);
-  EXPECT_TRUE(got.childWorkspaces.empty());
-  EXPECT_EQ(got.entryCount, 2u);
+  EXPECT_FALSE(got.has_json);
+  EXPECT_TRUE(got.child_workspaces.empty());
+  EXPECT_EQ(got.entry_count, 2u);
 }
 
 TEST(InspectWorkspace, ReadOnlyFolderWithoutDataFileIsNotWritable) {
@@ -142,7 +142,7 @@ TEST(InspectWorkspace, ReadOnlyFolderWithoutDataFileIsNotWritable) {
 TEST(InspectWorkspace, EntryCountStopsAtTheLimit) {
   test::TempDir dir;
   for (int i = 0; i < 6000; ++i) test::write_file(dir / ("f" + std::to_string(i)), "");
-  EXPECT_EQ(inspect_workspace(dir.str()).entryCount, INSPECT_ENTRY_LIMIT);
+  EXPECT_EQ(inspect_workspace(dir.str()).entry_count, INSPECT_ENTRY_LIMIT);
 }
 
 TEST(InspectWorkspace, IgnorableEntriesUseUpTheLimit) {
@@ -154,17 +154,17 @@ TEST(InspectWorkspace, IgnorableEntriesUseUpTheLimit) {
   ASSERT_EQ(order.size(), 5020u);
   order.resize(INSPECT_ENTRY_LIMIT);
   auto expected = static_cast<std::uint64_t>(std::ranges::count_if(order, [](auto& n) { return n[0] == 'f'; }));
-  EXPECT_EQ(inspect_workspace(dir.str()).entryCount, expected);
+  EXPECT_EQ(inspect_workspace(dir.str()).entry_count, expected);
 }
 
 TEST(InspectWorkspace, ChildWorkspacesFirstTwentyInListingOrderAllCounted) {
   test::TempDir dir;
   for (int i = 0; i < 25; ++i) make_workspace(dir / ("ws" + std::to_string(i)));
   auto got = inspect_workspace(dir.str());
-  EXPECT_EQ(got.entryCount, 25u);
+  EXPECT_EQ(got.entry_count, 25u);
   auto order = listing_order(dir.path());
   order.resize(CHILD_WORKSPACE_LIMIT);
-  EXPECT_EQ(got.childWorkspaces, order);
+  EXPECT_EQ(got.child_workspaces, order);
 }
 
 TEST(InspectWorkspace, ChildWorkspaceThroughALinkAndWithAnInvalidName) {
@@ -174,8 +174,8 @@ TEST(InspectWorkspace, ChildWorkspaceThroughALinkAndWithAnInvalidName) {
   fs::create_directory_symlink(dir / "elsewhere", dir / "root/linked");
   make_workspace(dir / "root" / std::string("bad\xff", 4));
   auto got = inspect_workspace((dir / "root").string());
-  std::sort(got.childWorkspaces.begin(), got.childWorkspaces.end());
-  EXPECT_EQ(got.childWorkspaces, (std::vector<std::string>{"bad\xEF\xBF\xBD", "linked"}));
+  std::sort(got.child_workspaces.begin(), got.child_workspaces.end());
+  EXPECT_EQ(got.child_workspaces, (std::vector<std::string>{"bad\xEF\xBF\xBD", "linked"}));
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include <optional>
 
 #include "support/calls.hpp"
+#include "support/command_body.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/main/coded_text.hpp"
-#include "vp/main/command_handlers.hpp"
-#include "vp/main/dispatch.hpp"
 
 namespace vp::main {
 namespace {
@@ -118,9 +117,9 @@ TEST(BinaryBody, RefusesJsonAndAcceptsEmptyBytes) {
   EXPECT_TRUE(std::holds_alternative<os::ByteSource>(*streamed));
 }
 
-// Runs a handler on a raw request and answers "ok" or the error text.
-std::string call(CommandHandler handler, const std::string& name, shell::Payload payload, const HeaderList& headers) {
-  const auto reply = test::call_body(handler, nullptr, name, std::move(payload), headers_of(headers));
+// Runs a command's handler on a raw request and answers "ok" or the error text.
+std::string call(const std::string& name, shell::Payload payload, const HeaderList& headers) {
+  const auto reply = test::call_body(test::command_body(name), nullptr, name, std::move(payload), headers_of(headers));
   return std::holds_alternative<shell::ErrorText>(reply) ? test::error_of(reply) : "ok";
 }
 
@@ -162,8 +161,7 @@ TEST(WriteBytes, HeadersModesAndRefusals) {
       {png, {{"x-root", enc_root}, {"x-rel", "new%20one.png"}}, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(call(&handlers::write_bytes, "write_bytes",
-                   c.body ? shell::Payload(*c.body) : shell::Payload(shell::Json::object()), c.headers),
+    EXPECT_EQ(call("write_bytes", c.body ? shell::Payload(*c.body) : shell::Payload(shell::Json::object()), c.headers),
               c.error.empty() ? "ok" : c.error);
   }
   EXPECT_EQ(test::read_file(image), "old");
@@ -171,24 +169,21 @@ TEST(WriteBytes, HeadersModesAndRefusals) {
   EXPECT_EQ(test::read_file(ws / "new one.png"), "\x89PNG");
   EXPECT_EQ(test::names_in(ws.path()), (std::vector<std::string>{"empty.png", "img.png", "new one.png"}));
 
-  EXPECT_EQ(call(&handlers::write_bytes, "write_bytes", png,
-                 {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "replace"}}),
-            "ok");
+  EXPECT_EQ(call("write_bytes", png, {{"x-root", enc_root}, {"x-rel", "img.png"}, {"x-mode", "replace"}}), "ok");
   EXPECT_EQ(test::read_file(image), "\x89PNG");
 }
 
 TEST(WriteExternal, PercentEncodedPathAndRefusals) {
   test::TempDir dir;
-  EXPECT_EQ(call(&handlers::write_external, "write_external", shell::Bytes{'z', 'i', 'p'},
-                 {{"X-Path", dir.str() + "/Sauvegarde%20d%C3%A9cembre.zip"}}),
-            "ok");
+  EXPECT_EQ(
+      call("write_external", shell::Bytes{'z', 'i', 'p'}, {{"X-Path", dir.str() + "/Sauvegarde%20d%C3%A9cembre.zip"}}),
+      "ok");
   EXPECT_EQ(test::read_file(dir / "Sauvegarde d\xC3\xA9"
                                   "cembre.zip"),
             "zip");
-  EXPECT_EQ(call(&handlers::write_external, "write_external", shell::Bytes{'x'}, {}), "IO: missing header x-path");
+  EXPECT_EQ(call("write_external", shell::Bytes{'x'}, {}), "IO: missing header x-path");
   // A JSON payload is refused before the missing header is noticed.
-  EXPECT_EQ(call(&handlers::write_external, "write_external", shell::Json::object(), {}),
-            "IO: expected a binary request body");
+  EXPECT_EQ(call("write_external", shell::Json::object(), {}), "IO: expected a binary request body");
   EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"Sauvegarde d\xC3\xA9"
                                                                  "cembre.zip"});
 }

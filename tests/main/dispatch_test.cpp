@@ -33,21 +33,19 @@ Call make_call(std::string name, shell::Caller caller = {.label = "main", .fills
 
 class Dispatch : public ::testing::Test {
  protected:
-  void SetUp() override { main::startup_ready_flag.store(false); }
-  void TearDown() override { main::startup_ready_flag.store(false); }
-
   // Dispatches on the main thread, as the shell does; the answers are in `c.answers` when it returns.
-  bool dispatch(Call& c) {
-    return app_->on_main([&] { return main::dispatch_command(app_, c.request); });
+  bool dispatch_on_main(Call& c) {
+    return app_->on_main([&] { return main::dispatch_command(app_, c.request, startup_); });
   }
 
   shell::Reply ready(shell::Caller caller = {.label = "main", .fills_window = true, .local_origin = true}) {
     auto c = make_call("startup_ready", std::move(caller));
-    EXPECT_TRUE(dispatch(c));
+    EXPECT_TRUE(dispatch_on_main(c));
     EXPECT_EQ(c.answers->size(), 1u);  // inline: answered before dispatch returns
     return c.answers->empty() ? shell::Reply(Json("<none>")) : c.answers->front();
   }
 
+  main::Startup startup_;
   std::shared_ptr<test::FakeApp> app_ = test::FakeApp::create({}, test::FakeApp::Tasks::held);
   std::shared_ptr<test::FakeWebview> window_ = app_->main_view();
 };
@@ -75,7 +73,7 @@ TEST_F(Dispatch, RunsOnTheMainThreadOnly) {
   EXPECT_DEBUG_DEATH(
       {
         auto c = make_call("startup_ready");
-        (void)main::dispatch_command(app_, c.request);
+        (void)main::dispatch_command(app_, c.request, startup_);
       },
       "on_main_thread");
 }
@@ -84,11 +82,11 @@ TEST_F(Dispatch, OnlyTheExactNameMatches) {
   for (const char* name : {"STARTUP_READY", "Startup_ready", "startup_ready ", " startup_ready", "startup",
                            "startup_ready\n", "startup_readyx", "", "window|close"}) {
     auto c = make_call(name);
-    EXPECT_FALSE(dispatch(c)) << '"' << name << '"';
+    EXPECT_FALSE(dispatch_on_main(c)) << '"' << name << '"';
     EXPECT_TRUE(c.answers->empty()) << "the shell answers an unknown name, not the dispatcher";
   }
   EXPECT_EQ(window_->shows(), 0);
-  EXPECT_FALSE(main::startup_ready_flag.load());
+  EXPECT_FALSE(startup_.page_ready());
 }
 
 TEST_F(Dispatch, TaskCommandsStartOneTaskAndAnswerFromIt) {
@@ -97,7 +95,7 @@ TEST_F(Dispatch, TaskCommandsStartOneTaskAndAnswerFromIt) {
     // Raw bytes where named arguments are expected, or the other way round: the task answers an error.
     auto c = make_call(std::string(entry.name), {.label = "main", .fills_window = true, .local_origin = true},
                        shell::Bytes{1, 2, 3});
-    ASSERT_TRUE(dispatch(c)) << entry.name;
+    ASSERT_TRUE(dispatch_on_main(c)) << entry.name;
     EXPECT_TRUE(c.answers->empty()) << entry.name << " answered before its task ran";
     auto tasks = app_->take_tasks();
     ASSERT_EQ(tasks.size(), 1u) << entry.name;
@@ -109,7 +107,7 @@ TEST_F(Dispatch, TaskCommandsStartOneTaskAndAnswerFromIt) {
 TEST_F(Dispatch, StartupReadyShowsTheMainWindowOnce) {
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
   EXPECT_EQ(window_->shows(), 1);
-  EXPECT_TRUE(main::startup_ready_flag.load());
+  EXPECT_TRUE(startup_.page_ready());
 
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
   EXPECT_EQ(window_->shows(), 1) << "a second startup_ready must not show the window again";
@@ -131,16 +129,16 @@ TEST_F(Dispatch, StartupReadyRefusesOtherCallers) {
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(ready(c.caller)), c.error) << c.caller.label;
   EXPECT_EQ(window_->shows() + other->shows(), 0);
-  EXPECT_FALSE(main::startup_ready_flag.load());
+  EXPECT_FALSE(startup_.page_ready());
 }
 
-TEST_F(Dispatch, AFailedShowLeavesTheFlagClearForTheRetry) {
+TEST_F(Dispatch, AFailedShowLeavesThePageNotReadyForTheRetry) {
   window_->fail_next_show();
   EXPECT_EQ(error_of(ready()), "the window cannot be shown");
-  EXPECT_FALSE(main::startup_ready_flag.load());
+  EXPECT_FALSE(startup_.page_ready());
   EXPECT_EQ(std::get<Json>(ready()), Json(nullptr));
   EXPECT_EQ(window_->shows(), 1);
-  EXPECT_TRUE(main::startup_ready_flag.load());
+  EXPECT_TRUE(startup_.page_ready());
 }
 
 TEST_F(Dispatch, MainWindowIsTheMainWebviewThatFillsAWindow) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support/calls.hpp"
+#include "support/command_body.hpp"
 #include "support/temp_dir.hpp"
 #include "vp/main/command_handlers.hpp"
-#include "vp/main/dispatch.hpp"
 
 namespace vp::main {
 namespace {
@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using shell::Json;
 using test::call_body;
+using test::command_body;
 
 std::string text_of(const shell::Reply& reply) {
   if (const auto* error = std::get_if<shell::ErrorText>(&reply)) return "error " + error->text;
@@ -22,24 +23,17 @@ std::string text_of(const shell::Reply& reply) {
 }
 
 TEST(FolderCommands, AreTaskCommandsOfTheTable) {
-  const std::pair<std::string_view, CommandHandler> expected[] = {
-      {"inspect_workspace", &handlers::inspect_workspace},
-      {"path_exists", &handlers::path_exists},
-      {"ensure_dir", &handlers::ensure_dir},
-      {"list_dir", &handlers::list_dir},
-      {"rename_file", &handlers::rename_file},
-      {"remove_file", &handlers::remove_file},
-      {"remove_empty_dir", &handlers::remove_empty_dir},
-      {"copy_workspace", &handlers::copy_workspace},
-      {"read_external", &handlers::read_external},
-      {"write_external", &handlers::write_external},
-      {"open_folder", &handlers::open_folder},
-      {"reveal_file", &handlers::reveal_file},
+  const std::string_view expected[] = {
+      "inspect_workspace", "path_exists",    "ensure_dir",    "list_dir",       "rename_file", "remove_file",
+      "remove_empty_dir",  "copy_workspace", "read_external", "write_external", "open_folder", "reveal_file",
   };
-  for (const auto& [name, handler] : expected) {
-    auto entry = std::ranges::find(command_table(), name, &CommandEntry::name);
-    ASSERT_NE(entry, command_table().end()) << name;
-    EXPECT_EQ(entry->handler, handler) << name;
+  ASSERT_EQ(folder_commands().size(), std::size(expected));
+  for (const auto name : expected) {
+    auto own = std::ranges::find(folder_commands(), name, &CommandEntry::name);
+    ASSERT_NE(own, folder_commands().end()) << name;
+    const CommandEntry* entry = find_command(name);
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_EQ(entry->handler, own->handler) << name;
     EXPECT_EQ(entry->mode, RunMode::task) << name;
   }
 }
@@ -51,43 +45,36 @@ TEST(FolderCommands, AnswersInTheirForms) {
   test::write_file(dir / "src/velloran-planner.json", "{}");
   test::write_file(dir / "pic.png", "png");
   struct Case {
-    main::CommandHandler handler;
     const char* name;
     Json args;
     std::string expected;
   };
   const Case cases[] = {
-      {&handlers::path_exists, "path_exists", {{"root", root}, {"rel", "pic.png"}}, "true"},
-      {&handlers::ensure_dir, "ensure_dir", {{"root", root}, {"rel", "a/b"}}, "null"},
-      {&handlers::list_dir, "list_dir", {{"root", root}, {"rel", "a"}}, R"([{"name":"b","isDir":true,"size":0}])"},
-      {&handlers::rename_file, "rename_file", {{"root", root}, {"from", "a/b"}, {"to", "c"}}, "null"},
-      {&handlers::remove_empty_dir, "remove_empty_dir", {{"root", root}, {"rel", "c"}}, "null"},
-      {&handlers::remove_file,
-       "remove_file",
-       {{"root", root}, {"rel", "a"}},
-       "error INVALID_PATH: refusing to remove a folder"},
-      {&handlers::copy_workspace,
-       "copy_workspace",
-       {{"src", root + "/src"}, {"dst", root + "/dst"}},
-       R"({"files":1,"bytes":2})"},
-      {&handlers::inspect_workspace,
-       "inspect_workspace",
+      {"path_exists", {{"root", root}, {"rel", "pic.png"}}, "true"},
+      {"ensure_dir", {{"root", root}, {"rel", "a/b"}}, "null"},
+      {"list_dir", {{"root", root}, {"rel", "a"}}, R"([{"name":"b","isDir":true,"size":0}])"},
+      {"rename_file", {{"root", root}, {"from", "a/b"}, {"to", "c"}}, "null"},
+      {"remove_empty_dir", {{"root", root}, {"rel", "c"}}, "null"},
+      {"remove_file", {{"root", root}, {"rel", "a"}}, "error INVALID_PATH: refusing to remove a folder"},
+      {"copy_workspace", {{"src", root + "/src"}, {"dst", root + "/dst"}}, R"({"files":1,"bytes":2})"},
+      {"inspect_workspace",
        {{"root", root + "/dst"}},
        R"({"exists":true,"isDir":true,"writable":true,"hasJson":true,"hasGenshinDir":true,"hasHsrDir":true,)"
        R"("entryCount":3,"childWorkspaces":[]})"},
-      {&handlers::read_external, "read_external", {{"path", root + "/pic.png"}}, "bytes png"},
-      {&handlers::reveal_file, "reveal_file", {{"root", root}, {"rel", "gone"}}, "error NOT_FOUND: gone not found"},
+      {"read_external", {{"path", root + "/pic.png"}}, "bytes png"},
+      {"reveal_file", {{"root", root}, {"rel", "gone"}}, "error NOT_FOUND: gone not found"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text_of(call_body(c.handler, nullptr, c.name, c.args)), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(text_of(call_body(command_body(c.name), nullptr, c.name, c.args)), c.expected) << c.name;
 }
 
 TEST(FolderCommands, ArgumentsAreReadByKeyInOrder) {
   const std::string prefix = "error invalid args ";
-  EXPECT_EQ(text_of(call_body(&handlers::rename_file, nullptr, "rename_file", Json{{"root", "/r"}, {"to", "x"}})),
+  EXPECT_EQ(text_of(call_body(command_body("rename_file"), nullptr, "rename_file", Json{{"root", "/r"}, {"to", "x"}})),
             prefix + "`from` for command `rename_file`: command rename_file missing required key from");
-  EXPECT_EQ(text_of(call_body(&handlers::copy_workspace, nullptr, "copy_workspace", Json{{"dst", 1}})),
+  EXPECT_EQ(text_of(call_body(command_body("copy_workspace"), nullptr, "copy_workspace", Json{{"dst", 1}})),
             prefix + "`src` for command `copy_workspace`: command copy_workspace missing required key src");
-  EXPECT_EQ(text_of(call_body(&handlers::open_folder, nullptr, "open_folder", shell::Bytes{})),
+  EXPECT_EQ(text_of(call_body(command_body("open_folder"), nullptr, "open_folder", shell::Bytes{})),
             prefix +
                 "`path` for command `open_folder`: command open_folder expected a value for key path but the "
                 "IPC call used a bytes payload");
@@ -97,10 +84,11 @@ TEST(FolderCommands, WriteExternalTakesTheRawBodyAndItsHeader) {
   test::TempDir dir;
   shell::Headers headers;
   headers.add("x-path", dir.str() + "/new%20file.bin");
-  EXPECT_EQ(text_of(call_body(&handlers::write_external, nullptr, "write_external", shell::Bytes{'o', 'k'}, headers)),
-            "null");
+  EXPECT_EQ(
+      text_of(call_body(command_body("write_external"), nullptr, "write_external", shell::Bytes{'o', 'k'}, headers)),
+      "null");
   EXPECT_EQ(test::read_file(dir / "new file.bin"), "ok");
-  EXPECT_EQ(text_of(call_body(&handlers::write_external, nullptr, "write_external", Json::object(), headers)),
+  EXPECT_EQ(text_of(call_body(command_body("write_external"), nullptr, "write_external", Json::object(), headers)),
             "error IO: expected a binary request body");
 }
 

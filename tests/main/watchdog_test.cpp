@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "support/fake_app.hpp"
-#include "vp/main/dispatch.hpp"
 
 using namespace vp;
 
@@ -17,30 +16,29 @@ constexpr main::WatchdogTiming kShort{.interval = std::chrono::milliseconds(1), 
 
 class Watchdog : public ::testing::Test {
  protected:
-  void SetUp() override { main::startup_ready_flag.store(false); }
-  void TearDown() override { main::startup_ready_flag.store(false); }
+  main::Startup startup_;
   std::shared_ptr<test::FakeApp> app_ = test::FakeApp::create();
 };
 
 }  // namespace
 
 TEST_F(Watchdog, AReadyPageIsNeverAsked) {
-  main::startup_ready_flag.store(true);
-  main::startup_watchdog(app_, kShort);
+  startup_.mark_page_ready();
+  main::startup_watchdog(app_, startup_, kShort);
   EXPECT_TRUE(app_->boxes().empty());
   EXPECT_TRUE(app_->exits().empty());
 }
 
 TEST_F(Watchdog, NoMainWindowMeansNoQuestion) {
   app_->set_views({});
-  main::startup_watchdog(app_, kShort);
+  main::startup_watchdog(app_, startup_, kShort);
   EXPECT_TRUE(app_->boxes().empty());
   EXPECT_TRUE(app_->exits().empty());
 }
 
 TEST_F(Watchdog, OkWaitsAnotherPeriodAndCancelEndsWithExitCode1) {
   app_->set_box_answers({true, true, false});
-  main::startup_watchdog(app_, kShort);
+  main::startup_watchdog(app_, startup_, kShort);
   const auto boxes = app_->boxes();
   ASSERT_EQ(boxes.size(), 3u);
   for (const auto& box : boxes) {
@@ -56,10 +54,10 @@ TEST_F(Watchdog, OkWaitsAnotherPeriodAndCancelEndsWithExitCode1) {
 
 TEST_F(Watchdog, AnAnswerGivenAfterThePageBecameReadyIsIgnored) {
   for (const bool ok : {false, true}) {
-    main::startup_ready_flag.store(false);
+    main::Startup startup;
     auto fresh = test::FakeApp::create();
-    fresh->set_box_answers({ok}, [] { main::startup_ready_flag.store(true); });
-    main::startup_watchdog(fresh, kShort);
+    fresh->set_box_answers({ok}, [&startup] { startup.mark_page_ready(); });
+    main::startup_watchdog(fresh, startup, kShort);
     EXPECT_EQ(fresh->boxes().size(), 1u) << ok;
     EXPECT_TRUE(fresh->exits().empty()) << ok;
   }

@@ -43,7 +43,7 @@ shell::Reply call_facility(shell::Facility& facility, const shell::AppHandle& ap
   return wait_reply(answer, timeout);
 }
 
-shell::Reply call_body(Body body, const shell::AppHandle& app, const std::string& name, shell::Payload payload,
+shell::Reply call_body(const Body& body, const shell::AppHandle& app, const std::string& name, shell::Payload payload,
                        shell::Headers headers, std::chrono::seconds timeout) {
   auto promise = std::make_shared<std::promise<shell::Reply>>();
   auto answer = promise->get_future();

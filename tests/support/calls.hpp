@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "vp/shell/app.hpp"
@@ -15,8 +16,8 @@ shell::Reply call_facility(shell::Facility& facility, const shell::AppHandle& ap
 
 // Calls a program command body on the calling thread, with the request's payload (named arguments or a raw
 // body) and headers, and waits for its answer.
-using Body = void (*)(const shell::AppHandle&, shell::InvokeRequest&);
-shell::Reply call_body(Body body, const shell::AppHandle& app, const std::string& name, shell::Payload payload,
+using Body = std::function<void(const shell::AppHandle&, shell::InvokeRequest&)>;
+shell::Reply call_body(const Body& body, const shell::AppHandle& app, const std::string& name, shell::Payload payload,
                        shell::Headers headers = {}, std::chrono::seconds timeout = std::chrono::seconds(60));
 
 // The error text of a reply, or "" when it is not an error.

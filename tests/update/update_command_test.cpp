@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "support/calls.hpp"
+#include "support/command_body.hpp"
 #include "support/fake_app.hpp"
 #include "support/temp_dir.hpp"
 #include "tools.hpp"
-#include "vp/main/command_handlers.hpp"
 #include "vp/main/host_config.hpp"
 #include "vp/update/installer_handover.hpp"
 #include "vp/update/minisign.hpp"
@@ -24,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using shell::Json;
 using test::call_body;
+using test::command_body;
 using test::error_of;
 using test::json_of;
 
@@ -76,7 +77,7 @@ Json notify_args(const std::string& title, const std::string& body) { return {{"
 // Runs first: no service owns the name on this bus yet.
 TEST(NotifyUpdate, WithoutANotificationServiceAnswersFalse) {
   auto app = make_app();
-  auto reply = call_body(&handlers::notify_update, app, "notify_update", notify_args("T", "B"));
+  auto reply = call_body(command_body("notify_update"), app, "notify_update", notify_args("T", "B"));
   EXPECT_EQ(json_of(reply), Json(false)) << error_of(reply);
 }
 
@@ -92,7 +93,7 @@ TEST(NotifyUpdate, ShowsUnderTheProgramsNameIconAndDesktopEntryAndAClickOpensUpd
   auto app = make_app();
   const std::string title = "Velloran Planner 1.4.1 is available";
   const std::string body = "Click to open Settings > Updates.";
-  auto reply = call_body(&handlers::notify_update, app, "notify_update", notify_args(title, body));
+  auto reply = call_body(command_body("notify_update"), app, "notify_update", notify_args(title, body));
   EXPECT_EQ(json_of(reply), Json(true)) << error_of(reply);
 
   ASSERT_TRUE(app->wait_for_event("vp://open-updates", 5s));
@@ -118,9 +119,10 @@ TEST(NotifyUpdate, EmptyTextsAndMarkupCharactersArriveAsSent) {
   NotificationService service(dir / "record");
   ASSERT_TRUE(service.ready());
   auto app = make_app();
-  EXPECT_EQ(json_of(call_body(&handlers::notify_update, app, "notify_update", notify_args("", ""))), Json(true));
-  EXPECT_EQ(json_of(call_body(&handlers::notify_update, app, "notify_update", notify_args("A & <B> \"C\" 'D'", "x"))),
-            Json(true));
+  EXPECT_EQ(json_of(call_body(command_body("notify_update"), app, "notify_update", notify_args("", ""))), Json(true));
+  EXPECT_EQ(
+      json_of(call_body(command_body("notify_update"), app, "notify_update", notify_args("A & <B> \"C\" 'D'", "x"))),
+      Json(true));
   const auto shown = service.notifications();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0]["summary"], "");
@@ -142,7 +144,8 @@ TEST(NotifyUpdate, TheBodyIsEscapedOnlyForAServiceThatReadsMarkupInIt) {
     NotificationService service(dir / "record", -1, capabilities);
     ASSERT_TRUE(service.ready()) << capabilities;
     auto app = make_app();
-    EXPECT_EQ(json_of(call_body(&handlers::notify_update, app, "notify_update", notify_args(title, body))), Json(true))
+    EXPECT_EQ(json_of(call_body(command_body("notify_update"), app, "notify_update", notify_args(title, body))),
+              Json(true))
         << capabilities;
     const auto shown = service.notifications();
     ASSERT_EQ(shown.size(), 1u) << capabilities;
@@ -157,7 +160,7 @@ TEST(NotifyUpdate, AClickAfterTheWindowIsGoneOnlyTellsThePage) {
   ASSERT_TRUE(service.ready());
   auto app = make_app();
   app->set_views({});
-  EXPECT_EQ(json_of(call_body(&handlers::notify_update, app, "notify_update", notify_args("T", "B"))), Json(true));
+  EXPECT_EQ(json_of(call_body(command_body("notify_update"), app, "notify_update", notify_args("T", "B"))), Json(true));
   ASSERT_TRUE(app->wait_for_event("vp://open-updates", 5s));
   EXPECT_TRUE(app->window_requests().empty());
 }
@@ -167,7 +170,7 @@ TEST(NotifyUpdate, AClickReportedByAnotherConnectionIsIgnored) {
   NotificationService service(dir / "record", 2000);
   ASSERT_TRUE(service.ready());
   auto app = make_app();
-  EXPECT_EQ(json_of(call_body(&handlers::notify_update, app, "notify_update", notify_args("T", "B"))), Json(true));
+  EXPECT_EQ(json_of(call_body(command_body("notify_update"), app, "notify_update", notify_args("T", "B"))), Json(true));
   const auto id = service.notifications().at(0)["id"].get<int>();
   test::Helper spoof(
       {"/usr/bin/python3", test::test_data("notification_service.py").string(), "--spoof", std::to_string(id)});
@@ -180,19 +183,19 @@ TEST(NotifyUpdate, TextsThatXmlRefusesAnswerFalseAndShowNothing) {
   NotificationService service(dir / "record");
   ASSERT_TRUE(service.ready());
   auto app = make_app();
-  EXPECT_EQ(json_of(call_body(&handlers::notify_update, app, "notify_update", notify_args("bell \x01", "B"))),
+  EXPECT_EQ(json_of(call_body(command_body("notify_update"), app, "notify_update", notify_args("bell \x01", "B"))),
             Json(false));
   EXPECT_TRUE(service.notifications().empty());
 }
 
 TEST(NotifyUpdate, ArgumentErrorsAndARefusedHandOver) {
   auto app = make_app();
-  EXPECT_EQ(error_of(call_body(&handlers::notify_update, app, "notify_update", Json{{"body", "B"}})),
+  EXPECT_EQ(error_of(call_body(command_body("notify_update"), app, "notify_update", Json{{"body", "B"}})),
             "invalid args `title` for command `notify_update`: command notify_update missing required key title");
-  EXPECT_EQ(error_of(call_body(&handlers::notify_update, app, "notify_update", Json{{"title", "T"}, {"body", 3}})),
+  EXPECT_EQ(error_of(call_body(command_body("notify_update"), app, "notify_update", Json{{"title", "T"}, {"body", 3}})),
             "invalid args `body` for command `notify_update`: invalid type: integer, expected a string");
   app->set_main_loop_gone(true);
-  EXPECT_EQ(error_of(call_body(&handlers::notify_update, app, "notify_update", notify_args("T", "B"))),
+  EXPECT_EQ(error_of(call_body(command_body("notify_update"), app, "notify_update", notify_args("T", "B"))),
             std::string(update::kMainThreadGone));
 }
 
@@ -202,7 +205,8 @@ TEST(NotifyUpdate, AMainThreadBusyPastTheDeadlineAnswersFalseButStillShows) {
   ASSERT_TRUE(service.ready());
   auto app = make_app();
   ASSERT_TRUE(app->run_on_main([] { std::this_thread::sleep_for(5500ms); }));
-  EXPECT_EQ(json_of(call_body(&handlers::notify_update, app, "notify_update", notify_args("late", "B"))), Json(false));
+  EXPECT_EQ(json_of(call_body(command_body("notify_update"), app, "notify_update", notify_args("late", "B"))),
+            Json(false));
   EXPECT_TRUE(service.wait_for_notifications(1, 5s));
 }
 
@@ -223,7 +227,7 @@ TEST_F(InstallFromFile, StartsTheInstallerWithItsArgumentsAndEndsTheProgram400ms
                               "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
                               "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
   const auto called = std::chrono::steady_clock::now();
-  auto reply = call_body(&handlers::install_from_file, app_, "install_from_file", Json{{"path", path.string()}});
+  auto reply = call_body(command_body("install_from_file"), app_, "install_from_file", Json{{"path", path.string()}});
   EXPECT_EQ(error_of(reply), "");
   EXPECT_TRUE(json_of(reply).is_null());
 
@@ -251,10 +255,11 @@ TEST_F(InstallFromFile, RefusalsChangeNothingAndTheProgramKeepsRunning) {
        "The installer could not be started: Exec format error (os error 8)"},
   };
   for (const auto& [path, error] : cases) {
-    EXPECT_EQ(error_of(call_body(&handlers::install_from_file, app_, "install_from_file", Json{{"path", path}})), error)
+    EXPECT_EQ(error_of(call_body(command_body("install_from_file"), app_, "install_from_file", Json{{"path", path}})),
+              error)
         << path;
   }
-  EXPECT_EQ(error_of(call_body(&handlers::install_from_file, app_, "install_from_file", Json::object())),
+  EXPECT_EQ(error_of(call_body(command_body("install_from_file"), app_, "install_from_file", Json::object())),
             "invalid args `path` for command `install_from_file`: command install_from_file missing required key path");
   EXPECT_FALSE(app_->wait_for_exit(600ms));
 }

@@ -74,7 +74,12 @@ int main() {
   shell::use_linux_platform();
   std::ios::sync_with_stdio(false);
   auto app = shell::HeadlessApp::create(main::build_host_context(main::page_asset_server()));
-  const shell::Router router({}, &app->context().permissions, main::dispatch_command);
+  // No window here: the handshake has none to show.
+  main::Startup startup;
+  const shell::Router router({}, &app->context().permissions,
+                             [&startup](const shell::AppHandle& handle, shell::InvokeRequest& request) {
+                               return main::dispatch_command(handle, request, startup);
+                             });
 
   // Reads the requests while the main loop below delivers them.
   auto reading = os::start_detached("vp-invoke-input", [app, &router] {

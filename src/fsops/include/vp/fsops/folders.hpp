@@ -14,7 +14,7 @@ namespace vp::fsops {
 // One entry of a folder listing, as the listing records it.
 struct DirEntry {
   std::string name;        // UTF-8, U+FFFD for bytes that are not
-  bool isDir = false;      // a link to a folder is not a folder here
+  bool is_dir = false;     // a link to a folder is not a folder here
   std::uint64_t size = 0;  // folders carry 0
 };
 

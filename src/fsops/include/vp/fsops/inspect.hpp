@@ -21,13 +21,13 @@ inline constexpr std::size_t CHILD_WORKSPACE_LIMIT = 20;
 
 struct WorkspaceInspection {
   bool exists = false;
-  bool isDir = false;
+  bool is_dir = false;
   bool writable = false;
-  bool hasJson = false;
-  bool hasGenshinDir = false;
-  bool hasHsrDir = false;
-  std::uint64_t entryCount = 0;
-  std::vector<std::string> childWorkspaces;
+  bool has_json = false;
+  bool has_genshin_dir = false;
+  bool has_hsr_dir = false;
+  std::uint64_t entry_count = 0;
+  std::vector<std::string> child_workspaces;
 };
 
 // Names that never count: dot-names, "desktop.ini" and "thumbs.db" in any ASCII case.

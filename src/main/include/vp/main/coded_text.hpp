@@ -1,5 +1,4 @@
-// The form in which the page receives a file service error: the code's upper-case name, ": " and the
-// message ("NOT_FOUND: read a.json: No such file or directory (os error 2)").
+// A body's outcome with its error in the form the page receives it (fsops::coded_text).
 #pragma once
 
 #include <expected>
@@ -11,12 +10,10 @@
 
 namespace vp::main {
 
-[[nodiscard]] std::string coded_text(const fsops::CodedError& error);
-
-// A body's outcome with its error in that form, as the shell's answers take it.
+// As the shell's answers take it.
 template <class T>
 [[nodiscard]] std::expected<T, std::string> with_coded_text(fsops::CodedResult<T>&& outcome) {
-  if (!outcome) return std::unexpected(coded_text(outcome.error()));
+  if (!outcome) return std::unexpected(fsops::coded_text(outcome.error()));
   if constexpr (std::is_void_v<T>) {
     return {};
   } else {

@@ -5,12 +5,21 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "vp/fsops/errors.hpp"
 #include "vp/os/atomic_write.hpp"
+#include "vp/shell/args.hpp"
 #include "vp/shell/ipc.hpp"
 
 namespace vp::main {
+
+// The arguments of most file commands: a workspace folder and a path inside it.
+struct RootRel {
+  std::string root;
+  std::string rel;
+  static constexpr std::tuple kFields{shell::arg_field("root", &RootRel::root), shell::arg_field("rel", &RootRel::rel)};
+};
 
 // The header's value (name compared without regard to ASCII case), percent-decoded and read as UTF-8
 // with U+FFFD for invalid sequences. IO "missing header <name>", or IO "failed to convert header to a

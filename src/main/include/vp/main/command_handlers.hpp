@@ -1,45 +1,16 @@
-// The handlers of the program's commands (the glue between a request and a body), grouped by the file that
-// defines them: each reads its arguments, runs the body and answers.
+// The program's commands, listed by the file that defines them; each file holds its commands' argument
+// structs, handlers and lines of the table (see command<>() in dispatch.hpp).
 #pragma once
 
-#include "vp/shell/app.hpp"
-#include "vp/shell/ipc.hpp"
+#include <span>
 
-namespace vp::main::handlers {
+#include "vp/main/dispatch.hpp"
 
-// commands_startup.cpp
-void startup_ready(const shell::AppHandle&, shell::InvokeRequest&);
+namespace vp::main {
 
-// commands_update.cpp
-void notify_update(const shell::AppHandle&, shell::InvokeRequest&);
-void install_from_file(const shell::AppHandle&, shell::InvokeRequest&);
+[[nodiscard]] std::span<const CommandEntry> startup_commands();  // commands_startup.cpp
+[[nodiscard]] std::span<const CommandEntry> update_commands();   // commands_update.cpp
+[[nodiscard]] std::span<const CommandEntry> file_commands();     // commands_files.cpp
+[[nodiscard]] std::span<const CommandEntry> folder_commands();   // commands_folders.cpp
 
-// commands_files.cpp
-void app_info(const shell::AppHandle&, shell::InvokeRequest&);
-void load_app_config(const shell::AppHandle&, shell::InvokeRequest&);
-void save_app_config(const shell::AppHandle&, shell::InvokeRequest&);
-void read_text(const shell::AppHandle&, shell::InvokeRequest&);
-void file_stamp(const shell::AppHandle&, shell::InvokeRequest&);
-void write_text_guarded(const shell::AppHandle&, shell::InvokeRequest&);
-void read_bytes(const shell::AppHandle&, shell::InvokeRequest&);
-void write_bytes(const shell::AppHandle&, shell::InvokeRequest&);
-void write_recovery(const shell::AppHandle&, shell::InvokeRequest&);
-void read_recovery(const shell::AppHandle&, shell::InvokeRequest&);
-void delete_recovery(const shell::AppHandle&, shell::InvokeRequest&);
-void list_recovery(const shell::AppHandle&, shell::InvokeRequest&);
-
-// commands_folders.cpp
-void inspect_workspace(const shell::AppHandle&, shell::InvokeRequest&);
-void path_exists(const shell::AppHandle&, shell::InvokeRequest&);
-void ensure_dir(const shell::AppHandle&, shell::InvokeRequest&);
-void list_dir(const shell::AppHandle&, shell::InvokeRequest&);
-void rename_file(const shell::AppHandle&, shell::InvokeRequest&);
-void remove_file(const shell::AppHandle&, shell::InvokeRequest&);
-void remove_empty_dir(const shell::AppHandle&, shell::InvokeRequest&);
-void copy_workspace(const shell::AppHandle&, shell::InvokeRequest&);
-void read_external(const shell::AppHandle&, shell::InvokeRequest&);
-void write_external(const shell::AppHandle&, shell::InvokeRequest&);
-void open_folder(const shell::AppHandle&, shell::InvokeRequest&);
-void reveal_file(const shell::AppHandle&, shell::InvokeRequest&);
-
-}  // namespace vp::main::handlers
+}  // namespace vp::main

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <string>
 
+#include "vp/main/startup.hpp"
 #include "vp/shell/app.hpp"
 #include "vp/shell/context.hpp"
 
@@ -17,6 +19,6 @@ namespace vp::main {
 [[nodiscard]] shell::Context context_thread_body();
 
 // The setup hook: starts the start-up watchdog on a detached thread of its own.
-std::expected<void, std::string> setup_app(const shell::AppHandle& app);
+std::expected<void, std::string> setup_app(const shell::AppHandle& app, std::shared_ptr<const Startup> startup);
 
 }  // namespace vp::main

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "vp/main/startup.hpp"
 #include "vp/shell/app.hpp"
 
 namespace vp::main {
@@ -17,8 +18,8 @@ inline constexpr const char* kWatchdogText =
     "The interface has not finished starting. OK keeps waiting; Cancel closes this launch. Your workspace is "
     "not reset or replaced.";
 
-// Runs on a thread of its own until the start-up flag is set, the main window is gone, or the user ends
-// the launch (exit code 1).
-void startup_watchdog(const shell::AppHandle& app, WatchdogTiming timing = {});
+// Runs on a thread of its own until the page is ready, the main window is gone, or the user ends the
+// launch (exit code 1).
+void startup_watchdog(const shell::AppHandle& app, const Startup& startup, WatchdogTiming timing = {});
 
 }  // namespace vp::main
