@@ -152,11 +152,8 @@ CodedResult<CopyResult> copy_workspace(const std::string& src, const std::string
   return counters;
 }
 
-nlohmann::ordered_json to_json(const CopyResult& result) {
-  nlohmann::ordered_json json;
-  json["files"] = result.files;
-  json["bytes"] = result.bytes;
-  return json;
+void to_json(nlohmann::ordered_json& json, const CopyResult& result) {
+  json = {{"files", result.files}, {"bytes", result.bytes}};
 }
 
 }  // namespace vp::fsops

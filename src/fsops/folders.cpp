@@ -91,16 +91,8 @@ CodedResult<void> remove_empty_dir(std::string_view root, std::string_view rel) 
   return fail_io(error, "remove folder");
 }
 
-nlohmann::ordered_json to_json(const std::vector<DirEntry>& entries) {
-  auto out = nlohmann::ordered_json::array();
-  for (const auto& entry : entries) {
-    nlohmann::ordered_json item;
-    item["name"] = entry.name;
-    item["isDir"] = entry.is_dir;
-    item["size"] = entry.size;
-    out.push_back(std::move(item));
-  }
-  return out;
+void to_json(nlohmann::ordered_json& json, const DirEntry& entry) {
+  json = {{"name", entry.name}, {"isDir", entry.is_dir}, {"size", entry.size}};
 }
 
 }  // namespace vp::fsops

@@ -75,17 +75,15 @@ WorkspaceInspection inspect_workspace(const std::string& root_text) {
   return out;
 }
 
-nlohmann::ordered_json to_json(const WorkspaceInspection& inspection) {
-  nlohmann::ordered_json json;
-  json["exists"] = inspection.exists;
-  json["isDir"] = inspection.is_dir;
-  json["writable"] = inspection.writable;
-  json["hasJson"] = inspection.has_json;
-  json["hasGenshinDir"] = inspection.has_genshin_dir;
-  json["hasHsrDir"] = inspection.has_hsr_dir;
-  json["entryCount"] = inspection.entry_count;
-  json["childWorkspaces"] = inspection.child_workspaces;
-  return json;
+void to_json(nlohmann::ordered_json& json, const WorkspaceInspection& inspection) {
+  json = {{"exists", inspection.exists},
+          {"isDir", inspection.is_dir},
+          {"writable", inspection.writable},
+          {"hasJson", inspection.has_json},
+          {"hasGenshinDir", inspection.has_genshin_dir},
+          {"hasHsrDir", inspection.has_hsr_dir},
+          {"entryCount", inspection.entry_count},
+          {"childWorkspaces", inspection.child_workspaces}};
 }
 
 }  // namespace vp::fsops

@@ -27,14 +27,12 @@ CodedResult<os::Path> settings_dir(const SettingsSource& source) {
   return *located;
 }
 
-nlohmann::ordered_json to_json(const AppInfo& info) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["version"] = info.version;
-  out["configPath"] = info.config_path;
-  out["exeDir"] = info.exe_dir;
-  out["recoveryDir"] = info.recovery_dir;
-  out["platform"] = info.platform;
-  return out;
+void to_json(nlohmann::ordered_json& json, const AppInfo& info) {
+  json = {{"version", info.version},
+          {"configPath", info.config_path},
+          {"exeDir", info.exe_dir},
+          {"recoveryDir", info.recovery_dir},
+          {"platform", info.platform}};
 }
 
 CodedResult<AppInfo> app_info(const SettingsSource& source, std::string_view version) {

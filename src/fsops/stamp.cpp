@@ -59,12 +59,8 @@ FileStamp make_file_stamp(const os::Path& path, std::uint64_t size, std::string 
   return stamp;
 }
 
-nlohmann::ordered_json to_json(const FileStamp& stamp) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["hash"] = stamp.hash;
-  out["size"] = stamp.size;
-  out["mtimeMs"] = stamp.mtime_ms;
-  return out;
+void to_json(nlohmann::ordered_json& json, const FileStamp& stamp) {
+  json = {{"hash", stamp.hash}, {"size", stamp.size}, {"mtimeMs", stamp.mtime_ms}};
 }
 
 }  // namespace vp::fsops

@@ -108,11 +108,8 @@ CodedResult<FileStamp> read_back(const os::Path& target, std::string_view conten
 
 }  // namespace
 
-nlohmann::ordered_json to_json(const ReadTextResult& result) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["content"] = result.content;
-  out["stamp"] = to_json(result.stamp);
-  return out;
+void to_json(nlohmann::ordered_json& json, const ReadTextResult& result) {
+  json = {{"content", result.content}, {"stamp", result.stamp}};
 }
 
 CodedResult<ReadTextResult> read_text(std::string_view root, std::string_view rel) {
@@ -120,9 +117,9 @@ CodedResult<ReadTextResult> read_text(std::string_view root, std::string_view re
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto text = os::read_file_text(*path);
-  if (!text) return std::unexpected(map_io_error(text.error(), "read " + std::string(rel)));
+  if (!text) return fail_io(text.error(), "read " + std::string(rel));
   FileStamp stamp = make_file_stamp(*path, bytes_of(*text));
-  if (!encoding::is_utf8(*text)) return std::unexpected(coded_error(Code::IO, std::string(rel) + " is not UTF-8 text"));
+  if (!encoding::is_utf8(*text)) return fail(Code::IO, std::string(rel) + " is not UTF-8 text");
   return ReadTextResult{std::move(*text), std::move(stamp)};
 }
 
@@ -132,7 +129,7 @@ CodedResult<std::optional<FileStamp>> file_stamp(std::string_view root, std::str
   auto bytes = os::read_file(*path);
   if (!bytes) {
     if (bytes.error().kind == os::ErrorKind::not_found) return std::optional<FileStamp>{};
-    return std::unexpected(map_io_error(bytes.error(), "read file"));
+    return fail_io(bytes.error(), "read file");
   }
   return std::optional<FileStamp>(make_file_stamp(*path, *bytes));
 }
@@ -172,7 +169,7 @@ CodedResult<os::Bytes> read_bytes(std::string_view root, std::string_view rel) {
   auto path = resolve_workspace_path(root, rel);
   if (!path) return std::unexpected(path.error());
   auto bytes = os::read_file(*path);
-  if (!bytes) return std::unexpected(map_io_error(bytes.error(), "read " + std::string(rel)));
+  if (!bytes) return fail_io(bytes.error(), "read " + std::string(rel));
   return std::move(*bytes);
 }
 

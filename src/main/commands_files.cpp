@@ -47,8 +47,7 @@ fsops::CodedResult<void> write_bytes_from(shell::InvokeRequest& request) {
 }
 
 void app_info(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  answer(request, with_coded_text(fsops::app_info(settings_of(app), app->context().config.version)),
-         [](const fsops::AppInfo& info) { return to_json(info); });
+  answer(request, with_coded_text(fsops::app_info(settings_of(app), app->context().config.version)));
 }
 
 void load_app_config(const shell::AppHandle& app, shell::InvokeRequest& request) {
@@ -65,13 +64,12 @@ void save_app_config(const shell::AppHandle& app, shell::InvokeRequest& request,
 }
 
 void read_text(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
-  answer(request, with_coded_text(fsops::read_text(args.root, args.rel)),
-         [](const fsops::ReadTextResult& result) { return to_json(result); });
+  answer(request, with_coded_text(fsops::read_text(args.root, args.rel)));
 }
 
 void file_stamp(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
   answer(request, with_coded_text(fsops::file_stamp(args.root, args.rel)),
-         [](const std::optional<fsops::FileStamp>& stamp) { return stamp ? to_json(*stamp) : Json(nullptr); });
+         [](const std::optional<fsops::FileStamp>& stamp) { return stamp ? Json(*stamp) : Json(nullptr); });
 }
 
 struct GuardedWriteArgs {
@@ -89,10 +87,8 @@ struct GuardedWriteArgs {
 void write_text_guarded(const shell::AppHandle& app, shell::InvokeRequest& request, const GuardedWriteArgs& args) {
   std::optional<std::string_view> hash;
   if (args.expected_hash) hash = *args.expected_hash;
-  answer(request,
-         with_coded_text(fsops::write_text_guarded(settings_of(app), args.root, args.rel, args.content,
-                                                   text_write_mode(args.mode), hash)),
-         [](const fsops::FileStamp& stamp) { return to_json(stamp); });
+  answer(request, with_coded_text(fsops::write_text_guarded(settings_of(app), args.root, args.rel, args.content,
+                                                            text_write_mode(args.mode), hash)));
 }
 
 void read_bytes(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
@@ -130,11 +126,7 @@ void delete_recovery(const shell::AppHandle& app, shell::InvokeRequest& request,
 }
 
 void list_recovery(const shell::AppHandle& app, shell::InvokeRequest& request) {
-  answer(request, with_coded_text(fsops::list_recovery(settings_of(app))), [](const std::vector<std::string>& names) {
-    Json out = Json::array();
-    for (const auto& name : names) out.push_back(name);
-    return out;
-  });
+  answer(request, with_coded_text(fsops::list_recovery(settings_of(app))));
 }
 
 constexpr std::array kCommands{

@@ -42,11 +42,11 @@ struct PathArgs {
 };
 
 void inspect_workspace(const shell::AppHandle&, shell::InvokeRequest& request, const RootArgs& args) {
-  request.responder.respond(fsops::to_json(fsops::inspect_workspace(args.root)));
+  request.responder.respond(Json(fsops::inspect_workspace(args.root)));
 }
 
 void path_exists(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
-  answer(request, with_coded_text(fsops::path_exists(args.root, args.rel)), [](bool exists) { return Json(exists); });
+  answer(request, with_coded_text(fsops::path_exists(args.root, args.rel)));
 }
 
 void ensure_dir(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
@@ -54,8 +54,7 @@ void ensure_dir(const shell::AppHandle&, shell::InvokeRequest& request, const Ro
 }
 
 void list_dir(const shell::AppHandle&, shell::InvokeRequest& request, const RootRel& args) {
-  answer(request, with_coded_text(fsops::list_dir(args.root, args.rel)),
-         [](const std::vector<fsops::DirEntry>& entries) { return fsops::to_json(entries); });
+  answer(request, with_coded_text(fsops::list_dir(args.root, args.rel)));
 }
 
 struct RenameArgs {
@@ -85,8 +84,7 @@ struct CopyArgs {
 };
 
 void copy_workspace(const shell::AppHandle&, shell::InvokeRequest& request, const CopyArgs& args) {
-  answer(request, with_coded_text(fsops::copy_workspace(args.src, args.dst)),
-         [](const fsops::CopyResult& result) { return fsops::to_json(result); });
+  answer(request, with_coded_text(fsops::copy_workspace(args.src, args.dst)));
 }
 
 void read_external(const shell::AppHandle&, shell::InvokeRequest& request, const PathArgs& args) {

@@ -208,7 +208,7 @@ TEST(FileStamp, JsonFormAndTimes) {
   struct timespec times[2] = {{1700000000, 123456789}, {1700000000, 987654321}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   auto stamp = make_file_stamp(path, bytes_of("abc"));
-  EXPECT_EQ(to_json(stamp).dump(), R"({"hash":"e71fa2190541574b","size":3,"mtimeMs":1700000000987.0})");
+  EXPECT_EQ(nlohmann::ordered_json(stamp).dump(), R"({"hash":"e71fa2190541574b","size":3,"mtimeMs":1700000000987.0})");
 
   // Size and hash come from the bytes given, not from the file system.
   EXPECT_EQ(make_file_stamp(path, bytes_of("abcd")).size, 4u);
@@ -218,7 +218,7 @@ TEST(FileStamp, JsonFormAndTimes) {
   EXPECT_EQ(make_file_stamp(path, bytes_of("abc")).mtime_ms, 0.0);
 
   auto missing = make_file_stamp(dir / "gone", bytes_of(""));
-  EXPECT_EQ(to_json(missing).dump(), R"({"hash":"cbf29ce484222325","size":0,"mtimeMs":0.0})");
+  EXPECT_EQ(nlohmann::ordered_json(missing).dump(), R"({"hash":"cbf29ce484222325","size":0,"mtimeMs":0.0})");
 }
 
 }  // namespace

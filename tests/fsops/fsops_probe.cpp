@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
     std::optional<std::string_view> hash;
     if (argc == 7) hash = argv[6];
     auto saved = fsops::write_text_guarded(kSettings, argv[2], argv[3], argv[4], save_mode(argv[5]), hash);
-    std::puts(saved ? to_json(*saved).dump().c_str() : coded_text(saved.error()).c_str());
+    std::puts(saved ? nlohmann::ordered_json(*saved).dump().c_str() : coded_text(saved.error()).c_str());
     return 0;
   }
   if (op == "read" && argc == 4) {
     auto read = fsops::read_text(argv[2], argv[3]);
-    std::puts(read ? to_json(*read).dump().c_str() : coded_text(read.error()).c_str());
+    std::puts(read ? nlohmann::ordered_json(*read).dump().c_str() : coded_text(read.error()).c_str());
     return 0;
   }
   if (op == "saver" && argc == 4) return saver(argv[2], argv[3]);

@@ -21,12 +21,13 @@ TEST(Settings, AppInfoCreatesOnlyTheSettingsFolder) {
   auto info = app_info(s.source, "1.4.0");
   ASSERT_TRUE(info) << coded_text(info.error());
   const std::string dir = s.app_data.string();
-  EXPECT_EQ(to_json(*info).dump(), nlohmann::ordered_json({{"version", "1.4.0"},
-                                                           {"configPath", dir + "/app-config.json"},
-                                                           {"exeDir", os::executable_path()->parent_path().string()},
-                                                           {"recoveryDir", dir + "/recovery"},
-                                                           {"platform", "linux"}})
-                                       .dump());
+  EXPECT_EQ(nlohmann::ordered_json(*info).dump(),
+            nlohmann::ordered_json({{"version", "1.4.0"},
+                                    {"configPath", dir + "/app-config.json"},
+                                    {"exeDir", os::executable_path()->parent_path().string()},
+                                    {"recoveryDir", dir + "/recovery"},
+                                    {"platform", "linux"}})
+                .dump());
   EXPECT_TRUE(std::filesystem::is_directory(s.app_data));
   EXPECT_FALSE(std::filesystem::exists(s.app_data / "recovery"));
 }
@@ -87,7 +88,7 @@ TEST(Settings, FolderDeletedWhileRunning) {
 
   auto after = app_info(s.source, "1.4.0");
   ASSERT_TRUE(after);
-  EXPECT_EQ(to_json(*after), to_json(*before));
+  EXPECT_EQ(nlohmann::ordered_json(*after), nlohmann::ordered_json(*before));
   auto loaded = load_app_config(s.source);
   ASSERT_TRUE(loaded);
   EXPECT_FALSE(loaded->has_value());

@@ -36,7 +36,7 @@ TEST_F(WorkspaceFiles, ReadTextKeepsBytesAndStampsThem) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->content, text);
   EXPECT_EQ(got->stamp, make_file_stamp(data_, bytes_of(text)));
-  EXPECT_EQ(to_json(*got).begin().key(), "content");
+  EXPECT_EQ(nlohmann::ordered_json(*got).begin().key(), "content");
 }
 
 TEST_F(WorkspaceFiles, ReadFailures) {

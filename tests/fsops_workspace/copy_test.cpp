@@ -46,7 +46,7 @@ class Copy : public ::testing::Test {
 
   std::string copy_to(const fs::path& dst) {
     auto got = copy_workspace(src_.string(), dst.string());
-    return got ? to_json(*got).dump() : coded_text(got.error());
+    return got ? nlohmann::ordered_json(*got).dump() : coded_text(got.error());
   }
 };
 
@@ -227,7 +227,7 @@ TEST_F(Copy, SystemFailuresCarryTheirContext) {
     c.arrange();
     EXPECT_EQ(test::as_nobody([&] {
                 auto got = copy_workspace(src_.string(), c.dst.string());
-                return got ? to_json(*got).dump() : coded_text(got.error());
+                return got ? nlohmann::ordered_json(*got).dump() : coded_text(got.error());
               }),
               c.expected)
         << c.what;

@@ -234,7 +234,7 @@ TEST_F(Folders, ListDirKeepsEntriesItCannotMeasure) {
     auto entries = list_dir(r, "shut");
     if (!entries) return coded_text(entries.error());
     std::ranges::sort(*entries, {}, &DirEntry::name);
-    return to_json(*entries).dump();
+    return nlohmann::ordered_json(*entries).dump();
   });
   EXPECT_EQ(listed, R"([{"name":"a.txt","isDir":false,"size":0},{"name":"sub","isDir":true,"size":0}])");
 }
@@ -242,7 +242,7 @@ TEST_F(Folders, ListDirKeepsEntriesItCannotMeasure) {
 TEST_F(Folders, ListDirJsonFormAndFailures) {
   fs::create_directory(dir_ / "sub");
   test::write_file(dir_ / "sub/a", "abc");
-  EXPECT_EQ(to_json(*list_dir(root(), "sub")).dump(), R"([{"name":"a","isDir":false,"size":3}])");
+  EXPECT_EQ(nlohmann::ordered_json(*list_dir(root(), "sub")).dump(), R"([{"name":"a","isDir":false,"size":3}])");
   EXPECT_EQ(answer(list_dir(root(), "sub/a")), "NOT_FOUND: list folder: Not a directory (os error 20)");
   EXPECT_EQ(answer(list_dir(root(), "nope")), "NOT_FOUND: list folder: No such file or directory (os error 2)");
 }

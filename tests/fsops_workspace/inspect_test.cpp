@@ -67,7 +67,7 @@ TEST(InspectWorkspace, NotAFolder) {
   const Case cases[] = {{(dir / "missing").string(), false}, {"", false}, {(dir / "file").string(), true}};
   for (const auto& c : cases) {
     auto got = inspect_workspace(c.root);
-    EXPECT_EQ(to_json(got).dump(),
+    EXPECT_EQ(nlohmann::ordered_json(got).dump(),
               std::string(R"({"exists":)") + (c.exists ? "true" : "false") +
                   R"(,"isDir":false,"writable":false,"hasJson":false,"hasGenshinDir":false,"hasHsrDir":false,)"
                   R"("entryCount":0,"childWorkspaces":[]})")
@@ -78,7 +78,7 @@ TEST(InspectWorkspace, NotAFolder) {
 
 TEST(InspectWorkspace, EmptyFolderIsWritableAndStaysEmpty) {
   test::TempDir dir;
-  EXPECT_EQ(to_json(inspect_workspace(dir.str())).dump(),
+  EXPECT_EQ(nlohmann::ordered_json(inspect_workspace(dir.str())).dump(),
             R"({"exists":true,"isDir":true,"writable":true,"hasJson":false,"hasGenshinDir":false,"hasHsrDir":false,)"
             R"("entryCount":0,"childWorkspaces":[]})");
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -134,7 +134,7 @@ TEST(InspectWorkspace, ReadOnlyFolderWithoutDataFileIsNotWritable) {
   fs::permissions(dir / "ro", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
   const std::string root = (dir / "ro").string();
-  EXPECT_EQ(test::as_nobody([&] { return to_json(inspect_workspace(root)).dump(); }),
+  EXPECT_EQ(test::as_nobody([&] { return nlohmann::ordered_json(inspect_workspace(root)).dump(); }),
             R"({"exists":true,"isDir":true,"writable":false,"hasJson":false,"hasGenshinDir":false,"hasHsrDir":false,)"
             R"("entryCount":0,"childWorkspaces":[]})");
 }

@@ -137,8 +137,8 @@ struct Incoming {
 };
 
 // Main thread: hands a request whose payload is known to the router, or answers why it has none.
-void dispatch(GtkApp& app, MainThreadRef<WebKitURISchemeRequest> request, Incoming incoming,
-              std::expected<Payload, std::string> payload) {
+void route_to_command(GtkApp& app, MainThreadRef<WebKitURISchemeRequest> request, Incoming incoming,
+                      std::expected<Payload, std::string> payload) {
   expect_main_thread(app);
   if (!payload) {
     finish_scheme_request(request.get(), error_response(400, payload.error()));
@@ -176,13 +176,13 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
     auto bytes = read_request_body(body.get(), announced);
     auto payload =
         bytes ? decode_payload(incoming.headers, std::move(*bytes)) : std::unexpected(std::move(bytes.error()));
-    dispatch(app, std::move(held), std::move(incoming), std::move(payload));
+    route_to_command(app, std::move(held), std::move(incoming), std::move(payload));
     return;
   }
   const std::string* type = incoming.headers.find("Content-Type");
   if (type != nullptr && !is_json_media_type(*type)) {
     Payload unread = std::make_unique<StreamBody>(main_thread_ref(body.get(), self), announced);
-    dispatch(app, std::move(held), std::move(incoming), std::move(unread));
+    route_to_command(app, std::move(held), std::move(incoming), std::move(unread));
     return;
   }
   app.spawn_task([self, held = std::move(held), stream = main_thread_ref(body.get(), self), announced,
@@ -198,7 +198,7 @@ void receive(GtkApp& app, WebKitURISchemeRequest* request, Incoming incoming) {
     }
     const bool handed_over =
         self->run_on_main([self, held = std::move(held), incoming = std::move(incoming), payload]() mutable {
-          dispatch(*self, std::move(held), std::move(incoming), std::move(*payload));
+          route_to_command(*self, std::move(held), std::move(incoming), std::move(*payload));
         });
     // Only once the event loop has ended: the process is ending, and the request with it.
     if (!handed_over) os::log::ignored("hand a command to the main thread", "the event loop has ended");

@@ -32,6 +32,6 @@ struct CopyResult {
 [[nodiscard]] CodedResult<void> copy_file_verified(const os::Path& source, const os::Path& target,
                                                    CopyResult& counters);
 
-[[nodiscard]] nlohmann::ordered_json to_json(const CopyResult& result);
+void to_json(nlohmann::ordered_json& json, const CopyResult& result);
 
 }  // namespace vp::fsops

@@ -31,6 +31,7 @@ struct DirEntry {
 // Removes an empty folder; a missing folder is success.
 [[nodiscard]] CodedResult<void> remove_empty_dir(std::string_view root, std::string_view rel);
 
-[[nodiscard]] nlohmann::ordered_json to_json(const std::vector<DirEntry>& entries);
+// The page's form of a listing entry; a listing is the array of its entries.
+void to_json(nlohmann::ordered_json& json, const DirEntry& entry);
 
 }  // namespace vp::fsops

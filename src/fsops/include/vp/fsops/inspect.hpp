@@ -39,6 +39,6 @@ struct WorkspaceInspection {
 // Never fails: every file-system failure becomes a value of the answer.
 [[nodiscard]] WorkspaceInspection inspect_workspace(const std::string& root);
 
-[[nodiscard]] nlohmann::ordered_json to_json(const WorkspaceInspection& inspection);
+void to_json(nlohmann::ordered_json& json, const WorkspaceInspection& inspection);
 
 }  // namespace vp::fsops

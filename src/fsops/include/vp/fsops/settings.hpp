@@ -54,7 +54,7 @@ struct AppInfo {
   std::string platform;
 };
 
-[[nodiscard]] nlohmann::ordered_json to_json(const AppInfo& info);
+void to_json(nlohmann::ordered_json& json, const AppInfo& info);
 
 [[nodiscard]] CodedResult<AppInfo> app_info(const SettingsSource& source, std::string_view version);
 // The settings file's text, or nothing when there is none.

@@ -33,6 +33,6 @@ struct FileStamp {
 [[nodiscard]] FileStamp make_file_stamp(const os::Path& path, std::uint64_t size, std::string hash);
 
 // {"hash":…,"size":…,"mtimeMs":…}; a whole mtimeMs prints with ".0".
-[[nodiscard]] nlohmann::ordered_json to_json(const FileStamp& stamp);
+void to_json(nlohmann::ordered_json& json, const FileStamp& stamp);
 
 }  // namespace vp::fsops

@@ -18,7 +18,7 @@ struct ReadTextResult {
   FileStamp stamp;
 };
 
-[[nodiscard]] nlohmann::ordered_json to_json(const ReadTextResult& result);
+void to_json(nlohmann::ordered_json& json, const ReadTextResult& result);
 
 [[nodiscard]] CodedResult<ReadTextResult> read_text(std::string_view root, std::string_view rel);
 
