@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16
   xvfb xauth xdotool dbus dbus-x11 python3 python3-xlib python3-dbus python3-gi
+  desktop-file-utils libglib2.0-bin
   minisign openssl ca-certificates curl libfiu-dev fiu-utils util-linux
   chromium chromium-driver
 )
