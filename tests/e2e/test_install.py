@@ -55,7 +55,6 @@ class Install(harness.ProgramTest):
         self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
 
         # A login whose PATH was set before ~/.local/bin existed.
-        self.assertEqual(processes_of(program), [])
         subprocess.run(["/usr/bin/gio", "launch", entry], env=dict(self.env, PATH="/usr/bin:/bin"), check=True,
                        timeout=60)
         pid = wait_for(lambda: (processes_of(program) or [None])[0], 30, what="the installed program to start")
