@@ -20,6 +20,15 @@ string(JSON vp_found ERROR_VARIABLE vp_error GET "${vp_text}" version)
 vp_check_page_version(package.json "${vp_found}")
 
 if(VP_BUILD_PAGE AND VP_PAGE_DIST STREQUAL "")
+  # The page's tools (tsc, Vite) come with its packages, which scripts/setup.sh installs.
+  if(NOT IS_DIRECTORY ${VP_PAGE_SOURCE_DIR}/node_modules)
+    set(vp_missing "the page's packages (page/node_modules)")
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/.cache/node/bin/npm)
+      string(APPEND vp_missing " and the pinned Node.js (.cache/node)")
+    endif()
+    message(FATAL_ERROR "The page cannot be built: ${vp_missing} are not installed. Run ./scripts/setup.sh, "
+      "which installs them and the Debian packages the build needs, then configure again.")
+  endif()
   # The pinned Node.js and npm that scripts/setup.sh puts in .cache/node (scripts/node.sh); without them,
   # the npm on PATH, when its Node is new enough for the page's tools.
   set(VP_NPM ${CMAKE_SOURCE_DIR}/.cache/node/bin/npm)
