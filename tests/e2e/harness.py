@@ -134,9 +134,20 @@ class X11:
         # left, right, top, bottom, then where along each edge: here the top, all of its width
         panel.change_property(self.d.intern_atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
                               [0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
-        panel.map()
-        self.d.sync()
-        wait_for(lambda: (self.work_area() or (0, 0))[1] == height, 10, what="the panel to leave the work area")
+        # A window manager that has only just started may name the work area before it manages new windows:
+        # a panel mapped then goes unseen, so it is mapped again until it is taken.
+        deadline = time.monotonic() + 20
+        while True:
+            panel.map()
+            self.d.sync()
+            try:
+                wait_for(lambda: (self.work_area() or (0, 0))[1] == height, 2, what="the panel to leave the work area")
+                return
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+            panel.unmap()
+            self.d.sync()
 
     def icon_size(self, w):
         """Width and height of the first image of _NET_WM_ICON, or None."""
