@@ -116,7 +116,7 @@ WriteResult<PreparedWrite> prepare_write(const Path& target, const WriteSource& 
   if (auto closed = file->close(); !closed && size)
     log::ignored("close temporary file " + temp.string(), closed.error());
   if (!size) return std::unexpected(size.error());
-  PreparedWrite prepared(target, temp, parts->parent, *size, options.overwrite);
+  PreparedWrite prepared(target, temp, parts->parent, *size, options.overwrite, options.flush);
   owned.kept = true;
   return prepared;
 }
@@ -127,12 +127,13 @@ WriteResult<void> write_file(const Path& target, const WriteSource& content, con
   return prepared->commit(options.flush ? FolderSync::now : FolderSync::by_caller);
 }
 
-PreparedWrite::PreparedWrite(Path target, Path temp, Path folder, std::uint64_t size, Overwrite overwrite)
+PreparedWrite::PreparedWrite(Path target, Path temp, Path folder, std::uint64_t size, Overwrite overwrite, bool flushed)
     : target_(std::move(target)),
       temp_(std::move(temp)),
       folder_(std::move(folder)),
       size_(size),
       overwrite_(overwrite),
+      flushed_(flushed),
       pending_(true) {}
 
 PreparedWrite::PreparedWrite(PreparedWrite&& other) noexcept
@@ -141,6 +142,7 @@ PreparedWrite::PreparedWrite(PreparedWrite&& other) noexcept
       folder_(std::move(other.folder_)),
       size_(other.size_),
       overwrite_(other.overwrite_),
+      flushed_(other.flushed_),
       pending_(std::exchange(other.pending_, false)) {}
 
 PreparedWrite::~PreparedWrite() {
@@ -154,6 +156,17 @@ WriteResult<void> PreparedWrite::commit(FolderSync folder_sync) {
   if (forbid && metadata(target_)) {
     discard(temp_);
     return failed(WriteStep::rename, error_from_errno(EEXIST));
+  }
+  // ext4 writes a file renamed over another out at once (auto_da_alloc), which costs an unflushed write the
+  // time it is there to save and holds up the flushes running beside it: it swaps names with the old file
+  // instead, then removes that. A missing target, or a file system that cannot swap, takes the rename.
+  if (!flushed_ && !forbid) {
+    if (auto swapped = exchange_names(temp_, target_);
+        swapped || (swapped.error().code != ENOENT && swapped.error().code != ENOTSUP)) {
+      discard(temp_);
+      if (!swapped) return failed(WriteStep::rename, swapped.error());
+      return {};
+    }
   }
   // Without replace, a target that appeared after the test above is refused by the rename itself.
   if (auto renamed = forbid ? rename_noreplace(temp_, target_) : rename_replace(temp_, target_); !renamed) {

@@ -214,6 +214,14 @@ Status rename_noreplace(const Path& from, const Path& to) {
   return rename_replace(from, to);
 }
 
+Status exchange_names(const Path& one, const Path& other) {
+  if (auto ok = refuse_nul(one); !ok) return ok;
+  if (auto ok = refuse_nul(other); !ok) return ok;
+  if (::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) return {};
+  if (errno == EINVAL || errno == ENOSYS) errno = ENOTSUP;
+  return fail_errno();
+}
+
 Status remove_file(const Path& path) {
   if (auto ok = refuse_nul(path); !ok) return std::unexpected(ok.error());
   if (::unlink(path.c_str()) != 0) return fail_errno();

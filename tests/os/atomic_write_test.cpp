@@ -101,6 +101,17 @@ TEST_F(CarefulWrite, FailuresNameTheirStepAndLeaveNoTemporaryFile) {
   EXPECT_EQ(test::names_in(dir_.path()), (std::vector<std::string>{"program", "taken"}));
 }
 
+// An unflushed write takes the target's place by swapping names with the old file, which then goes; with
+// nothing there yet it is a plain rename. Either way only the new file is left.
+TEST_F(CarefulWrite, AnUnflushedWriteReplacesOrCreatesTheTargetAlone) {
+  const WriteOptions unflushed{.overwrite = Overwrite::allowed, .mode = std::nullopt, .flush = false};
+  ASSERT_TRUE(write_file(target_, bytes_of("first"), unflushed));
+  EXPECT_EQ(test::read_file(target_), "first");
+  ASSERT_TRUE(write_file(target_, bytes_of("second"), unflushed));
+  EXPECT_EQ(test::read_file(target_), "second");
+  EXPECT_EQ(test::names_in(dir_.path()), std::vector<std::string>{"program"});
+}
+
 TEST_F(CarefulWrite, APreparedWriteIsCommittedOnceOrRemovedWhenDropped) {
   {
     auto dropped = prepare_write(target_, bytes_of("never"), {});

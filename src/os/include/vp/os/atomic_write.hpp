@@ -100,11 +100,12 @@ class PreparedWrite {
 
  private:
   friend WriteResult<PreparedWrite> prepare_write(const Path&, const WriteSource&, const WriteOptions&);
-  PreparedWrite(Path target, Path temp, Path folder, std::uint64_t size, Overwrite overwrite);
+  PreparedWrite(Path target, Path temp, Path folder, std::uint64_t size, Overwrite overwrite, bool flushed);
 
   Path target_, temp_, folder_;
   std::uint64_t size_ = 0;
   Overwrite overwrite_ = Overwrite::allowed;
+  bool flushed_ = true;
   bool pending_ = false;
 };
 

@@ -74,6 +74,9 @@ class File {
 [[nodiscard]] Status rename_replace(const Path& from, const Path& to);
 // Renames without replacing: already_exists when the target exists (atomic where the file system allows).
 [[nodiscard]] Status rename_noreplace(const Path& from, const Path& to);
+// Swaps the files at two paths at once, both of which must exist. Fails with ENOTSUP (kind other) where
+// the file system cannot.
+[[nodiscard]] Status exchange_names(const Path& one, const Path& other);
 
 // Removes the name of a file (unlink): the program's own files and those a command removes; a folder fails
 // with the system's own error.
