@@ -16,6 +16,16 @@ class Shell(harness.ProgramTest):
         super().setUpClass()
         harness.require("VP_SHELL_PROBE", PROBE)
 
+    def probe_report(self, html):
+        """Runs the probe on a page of that text; answers the last report the page sent."""
+        page = os.path.join(self.home, "page.html")
+        with open(page, "w") as f:
+            f.write(html)
+        probe = subprocess.run([PROBE, page], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               timeout=60)
+        self.assertEqual(probe.returncode, 0)
+        return json.loads(probe.stdout.decode().strip().splitlines()[-1])
+
     def test_the_web_view_paints_the_background_colour_where_the_page_paints_nothing(self):
         page = os.path.join(self.home, "page.html")
         with open(page, "w") as f:
@@ -31,9 +41,7 @@ class Shell(harness.ProgramTest):
             probe.wait(10)
 
     def test_events_emitted_natively_from_any_thread_reach_the_pages_listeners(self):
-        page = os.path.join(self.home, "page.html")
-        with open(page, "w") as f:
-            f.write("""<!doctype html><html><body><script>
+        report = self.probe_report("""<!doctype html><html><body><script>
 const bridge = window.__VP_BRIDGE__;
 (async () => {
   try {
@@ -50,27 +58,17 @@ const bridge = window.__VP_BRIDGE__;
   }
 })();
 </script></body></html>""")
-        probe = subprocess.run([PROBE, page], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               timeout=60)
-        self.assertEqual(probe.returncode, 0)
-        report = json.loads(probe.stdout.decode().strip().splitlines()[-1])
         self.assertNotIn("error", report)
         self.assertEqual(sorted(p["n"] for p in report["pings"]), [1, 2, 3])
         self.assertEqual({p["text"] for p in report["pings"]}, {"é"})
         self.assertEqual(report["direct"], ["here"])
 
     def test_commands_get_the_requests_headers_but_never_the_channels_key(self):
-        page = os.path.join(self.home, "page.html")
-        with open(page, "w") as f:
-            f.write("""<!doctype html><html><body><script>
+        report = self.probe_report("""<!doctype html><html><body><script>
 const bridge = window.__VP_BRIDGE__;
 bridge.invoke("headers", {}, { headers: { "X-Extra": "1" } })
   .then((names) => bridge.invoke("report", { names }), (e) => bridge.invoke("report", { error: String(e) }));
 </script></body></html>""")
-        probe = subprocess.run([PROBE, page], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               timeout=60)
-        self.assertEqual(probe.returncode, 0)
-        report = json.loads(probe.stdout.decode().strip().splitlines()[-1])
         self.assertNotIn("error", report)
         self.assertIn("x-extra", report["names"])
         self.assertIn("x-body-length", report["names"])
