@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
